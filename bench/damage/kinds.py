@@ -31,8 +31,11 @@ writer, ours against unzip's and 7-Zip's, as a table.
 (for the inner zip cases: the backup's three files); "wrong" the files a reader wrote
 that the archive does not hold so (the inner zip's entries included).
 
-Usage: kinds.py ZIPBENCH [--before ZIPBENCH] [--work DIR]   (stdlib only; needs zip,
-unzip, 7z; bsdtar where installed)
+"extractor" runs each sfx case as the program it is (`--target`): our extractor's own
+figures ("-" for the cases that are no self-extracting archive).
+
+Usage: kinds.py ZIPBENCH [--before ZIPBENCH] [--work DIR] [--only KIND,...]   (stdlib
+only; needs zip, unzip, 7z; bsdtar where installed)
 """
 import argparse
 import io
@@ -56,6 +59,10 @@ def restore(reader, archive, out, password=None):
         command = ['unzip', '-o', '-qq'] + (['-P', password] if password else []) + [archive, '-d', out]
     elif reader == '7z':
         command = ['7z', 'x', '-y', '-p' + (password or ''), '-o' + out, archive]
+    elif reader == 'extractor':
+        # The self-extracting archive run as the program it is.
+        os.chmod(archive, 0o755)
+        command = [archive, '--target', out] + (['--password', password] if password else [])
     else:
         command = [reader, 'extract', archive, out] + (['--password', password] if password else [])
     try:
@@ -296,21 +303,31 @@ def cases(work):
     return found
 
 
+def shown(count):
+    return '-' if count is None else str(count)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('zipbench')
     parser.add_argument('--before')
     parser.add_argument('--work')
+    parser.add_argument('--only', help='the kinds to run, separated by commas (default: all)')
     args = parser.parse_args()
+    only = set(args.only.split(',')) if args.only else None
     work = args.work or tempfile.mkdtemp(prefix='kinds-')
     os.makedirs(work, exist_ok=True)
     readers = [('unzip', 'unzip'), ('7z', '7z')]
     if args.before:
         readers.append(('before', os.path.abspath(args.before)))
     readers.append(('ours', os.path.abspath(args.zipbench)))
+    # Our self-extracting archives are also run as themselves: their own extractor's figures.
+    readers.append(('extractor', 'extractor'))
     rows = {}
     every = [case + (None,) for case in cases(work)] + own_cases(work, os.path.abspath(args.zipbench))
     for number, (writer, kind, content, files, password) in enumerate(every):
+        if only is not None and kind not in only:
+            continue
         own = os.path.join(work, 'case-%d' % number)
         os.makedirs(own)
         if isinstance(content, dict):
@@ -327,6 +344,9 @@ def main():
         row['cases'] += 1
         row['files'] += len(files)
         for name, reader in readers:
+            if name == 'extractor' and not kind.startswith('sfx-'):
+                row['sound'][name] = row['wrong'][name] = None
+                continue
             got = restore(reader, archive, os.path.join(own, 'out-' + name), password)
             row['sound'][name] += sum(1 for f, data in files.items() if got.get(f) == data)
             row['wrong'][name] += sum(1 for f, data in got.items() if files.get(f) != data)
@@ -337,7 +357,7 @@ def main():
     print('|' + '---|' * len(header))
     for (writer, kind), row in rows.items():
         print('| ' + ' | '.join([writer, kind, str(row['cases']), str(row['files'])]
-                                + [str(row['sound'][n]) for n in names] + [str(row['wrong'][n]) for n in names]) + ' |')
+                                + [shown(row['sound'][n]) for n in names] + [shown(row['wrong'][n]) for n in names]) + ' |')
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 0

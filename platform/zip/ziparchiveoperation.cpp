@@ -159,8 +159,14 @@ int ZipArchiveOperation::commonestError() const
 
 int ZipArchiveOperation::finish(int result)
 {
+    // Records found at odds and read past, where every file chosen came back whole: the
+    // warning names the repair, and nothing was lost.
+    const bool onlyRecordsRepaired = m_errorCounts.size() == 1 && m_errorCounts.front().first == ZipResult::WarnArchiveDamaged
+        && m_counts.filesProcessed == m_counts.filesTotal;
     if (result == ZipResult::Success)
-        result = m_errors ? ZipResult::CompletedWithErrors : m_warnings ? ZipResult::CompletedWithWarnings : ZipResult::Success;
+        result = m_errors && !onlyRecordsRepaired ? ZipResult::CompletedWithErrors
+            : m_warnings                          ? ZipResult::CompletedWithWarnings
+                                                  : ZipResult::Success;
     ZipEvents::completed(m_engine, m_counts, result);
     return result;
 }

@@ -55,7 +55,8 @@ protected:
     // FileStatus and GlobalStatus when asked for.
     void entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput);
     // Raises ProcessCompleted with the result, a success made 526 or 527 by the
-    // warnings, and returns it.
+    // warnings, and returns it: 526 where the only error is a damaged record of the
+    // archive (WarnArchiveDamaged) and every file chosen was processed.
     int finish(int result);
     // Whether an error was warned of, and the one warned of most often (the first of
     // those warned of as often).

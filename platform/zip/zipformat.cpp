@@ -618,7 +618,7 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bo
     if (end.entries == 0) {
         // Empty, maybe behind a self-extractor; not when entries stand before the record.
         const bool hidesEntries = end.directorySize != 0 || directoryEndsAt(file, recordsStart)
-            || (end.shift != 0 && startsWith(file, 0, LocalHeaderSignature));
+            || (end.shift != 0 && ZipCutArchive::holdsEntries(file));
         return hidesEntries ? EndFit::Damaged : EndFit::Empty;
     }
     if (!startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature))

@@ -7,7 +7,8 @@
 // takes that folder, never the current one. Given a folder, it shows no dialogs. An archive with encrypted entries asks for its password the
 // same way, or reads it from the first line of a file ("-": the standard input), where
 // other users cannot see it as they see a command line (--password PASSWORD is still
-// taken). Exits 0 when every entry was extracted, 1 otherwise, 2 on bad usage.
+// taken). Exits 0 when every entry was extracted, 1 otherwise (also where the archive's
+// end is damaged and only the entries before the damage were), 2 on bad usage.
 //
 // It runs on machines without the program's libraries: plain C++ over zlib and
 // libcrypto, linked statically.
@@ -188,7 +189,15 @@ int main(int argc, char **argv)
                                + " entries were not extracted.");
         return 1;
     }
-    // Said however it runs: the folder may be a new one beside the one proposed.
+    // Whatever followed the damage cannot be told: the user is not told all is well. Said
+    // however it runs, where the files went: the folder may be a new one beside the one proposed.
+    if (archive.fromLocalHeaders()) {
+        talk.finish(false, ShownName::escaped("The end of the archive is damaged: the "
+                                              + std::to_string(archive.entries().size())
+                                              + " entries before the damage were extracted to " + extraction.target()
+                                              + "; entries after it, if any, are lost."));
+        return 1;
+    }
     talk.finish(true, ShownName::escaped("The files were extracted to " + extraction.target() + "."));
     return 0;
 }

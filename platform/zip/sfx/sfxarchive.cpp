@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr std::uint32_t CentralHeaderSignature = 0x02014b50;
 constexpr std::uint32_t EndSignature = 0x06054b50;
 constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
 constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t DataDescriptorSignature = 0x08074b50;
 constexpr std::size_t LocalHeaderSize = 30;
 constexpr std::size_t CentralHeaderSize = 46;
 constexpr std::size_t EndSize = 22;
@@ -25,6 +27,9 @@ constexpr std::size_t Zip64EndSize = 56;
 constexpr std::size_t Zip64LocatorSize = 20;
 constexpr std::size_t MaxComment = 0xffff;
 constexpr std::uint16_t MethodAes = 99;
+constexpr std::uint16_t DeflateMethod = 8;
+// Read at once while following an entry's data to its end.
+constexpr std::size_t LocalScanBlock = 1 << 20;
 constexpr std::uint16_t TagZip64 = 0x0001;
 constexpr std::uint16_t TagExtendedTimestamp = 0x5455;
 constexpr std::uint16_t TagAes = 0x9901;
@@ -205,7 +210,7 @@ bool SfxArchive::findDirectory()
     const std::uint64_t tailStart = m_fileSize - tailSize;
     std::vector<unsigned char> tail(tailSize);
     if (tailSize < EndSize || !read(tailStart, tail.data(), tailSize))
-        return fail("This program holds no archive it can extract.");
+        return readLocalHeaders() || fail("This program holds no archive it can extract.");
     bool sawSplit = false;
     for (std::size_t at = tailSize - EndSize + 1; at-- > 0;) {
         Fields end(tail.data() + at, tailSize - at);
@@ -260,9 +265,12 @@ bool SfxArchive::findDirectory()
         if (count > 0 && readDirectory(recordsStart - size, size, count, recordsStart - size - offset))
             return true;
     }
-    if (sawSplit)
-        return fail("This program holds part of a split archive, which it cannot extract.");
-    return fail("This program holds no archive it can extract.");
+    // End records damaged or cut off (a disk number among them): what is whole behind the
+    // extractor is read.
+    if (readLocalHeaders())
+        return true;
+    return fail(sawSplit ? "This program holds part of a split archive, which it cannot extract."
+                         : "This program holds no archive it can extract.");
 }
 
 bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::uint64_t count, std::uint64_t shift)
@@ -303,9 +311,22 @@ bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::ui
     // Every byte of the directory belongs to the entries the end records count.
     if (f.at() != directory.size())
         return false;
+    // A damaged directory offset, not bytes put in front: the entries' headers stand where
+    // their records say, not that far further.
+    if (shift != 0 && !entries.empty() && !localHeaderAt(entries.front().localHeaderOffset)
+        && localHeaderAt(entries.front().localHeaderOffset - shift)) {
+        for (SfxEntry &entry : entries)
+            entry.localHeaderOffset -= shift;
+    }
     m_entries = std::move(entries);
     m_directoryStart = offset;
     return true;
+}
+
+bool SfxArchive::localHeaderAt(std::uint64_t offset) const
+{
+    unsigned char signature[4];
+    return read(offset, signature, sizeof signature) && Fields(signature, sizeof signature).u32() == LocalHeaderSignature;
 }
 
 bool SfxArchive::dataOffset(const SfxEntry &entry, std::uint64_t &offset) const
@@ -321,6 +342,147 @@ bool SfxArchive::dataOffset(const SfxEntry &entry, std::uint64_t &offset) const
     const std::uint16_t extraLength = f.u16();
     offset = entry.localHeaderOffset + LocalHeaderSize + nameLength + extraLength;
     return offset <= m_directoryStart && entry.compressedSize <= m_directoryStart - offset;
+}
+
+bool SfxArchive::readLocalHeaders()
+{
+    const auto readAt = [this](std::uint64_t offset, unsigned char *data, std::size_t size) -> std::size_t {
+        if (offset >= m_fileSize)
+            return 0;
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(size, m_fileSize - offset));
+        return read(offset, data, length) ? length : 0;
+    };
+    const std::int64_t start = ZipSelfExtractorBlock::archiveStart(readAt, m_fileSize);
+    if (start < 0)
+        return false;
+    std::vector<SfxEntry> entries;
+    std::uint64_t at = std::uint64_t(start);
+    for (;;) {
+        SfxEntry entry;
+        std::uint64_t end = 0;
+        if (!readLocalEntry(at, entry, end))
+            break;
+        entries.push_back(std::move(entry));
+        at = end;
+    }
+    if (entries.empty())
+        return false;
+    m_entries = std::move(entries);
+    m_directoryStart = at;
+    m_fromLocalHeaders = true;
+    return true;
+}
+
+bool SfxArchive::readLocalEntry(std::uint64_t at, SfxEntry &entry, std::uint64_t &end) const
+{
+    unsigned char header[LocalHeaderSize];
+    if (!read(at, header, sizeof header))
+        return false;
+    Fields f(header, sizeof header);
+    if (f.u32() != LocalHeaderSignature)
+        return false;
+    f.skip(2);
+    entry.flags = f.u16();
+    entry.method = f.u16();
+    entry.dosTime = f.u32();
+    entry.crc = f.u32();
+    entry.compressedSize = f.u32();
+    entry.size = f.u32();
+    const std::uint16_t nameLength = f.u16();
+    const std::uint16_t extraLength = f.u16();
+    std::string rest(std::size_t(nameLength) + extraLength, '\0');
+    if (!rest.empty() && !read(at + LocalHeaderSize, rest.data(), rest.size()))
+        return false;
+    entry.name = rest.substr(0, nameLength);
+    const std::string extra = rest.substr(nameLength);
+    entry.localHeaderOffset = at;
+    std::size_t start = 0;
+    std::size_t size = 0;
+    const bool zip64 = findExtra(extra, TagZip64, start, size);
+    if (entry.name.empty() || !applyExtras(entry, extra, 0))
+        return false;
+    const std::uint64_t dataStart = at + LocalHeaderSize + rest.size();
+    if (entry.sizesFollow() && entry.compressedSize == 0) {
+        const bool found = entry.method == DeflateMethod && !entry.encrypted()
+            ? inflatedLength(dataStart, entry.compressedSize)
+            : lengthToDescriptor(dataStart, zip64, entry.compressedSize);
+        if (!found)
+            return false;
+    }
+    // Compared without adding: a crafted size must not wrap around.
+    if (dataStart > m_fileSize || entry.compressedSize > m_fileSize - dataStart)
+        return false;
+    end = dataStart + entry.compressedSize;
+    if (!entry.sizesFollow())
+        return true;
+    // CRC and sizes follow the data, after a signature or without one.
+    unsigned char descriptor[24] = {};
+    const std::size_t length = zip64 ? 20 : 12;
+    const std::size_t available = std::size_t(std::min<std::uint64_t>(sizeof descriptor, m_fileSize - end));
+    if (!read(end, descriptor, available))
+        return false;
+    const std::size_t skip = Fields(descriptor, available).u32() == DataDescriptorSignature ? 4 : 0;
+    Fields d(descriptor + skip, available - skip);
+    const std::uint32_t crc = d.u32();
+    const std::uint64_t compressedSize = d.number(zip64 ? 8 : 4);
+    const std::uint64_t fullSize = d.number(zip64 ? 8 : 4);
+    if (!d.ok() || compressedSize != entry.compressedSize)
+        return false;
+    entry.crc = crc;
+    entry.size = fullSize;
+    end += skip + length;
+    return true;
+}
+
+bool SfxArchive::inflatedLength(std::uint64_t offset, std::uint64_t &length) const
+{
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    std::vector<unsigned char> in(LocalScanBlock);
+    std::vector<unsigned char> out(LocalScanBlock);
+    std::uint64_t consumed = 0;
+    int status = Z_OK;
+    while (status == Z_OK && offset + consumed < m_fileSize) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(LocalScanBlock, m_fileSize - offset - consumed));
+        if (!read(offset + consumed, in.data(), n))
+            break;
+        z.next_in = in.data();
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            status = inflate(&z, Z_NO_FLUSH);
+        } while (status == Z_OK && z.avail_in > 0);
+        if (status == Z_BUF_ERROR)
+            status = Z_OK; // more input needed
+        consumed += n - z.avail_in;
+    }
+    inflateEnd(&z);
+    length = consumed;
+    return status == Z_STREAM_END;
+}
+
+bool SfxArchive::lengthToDescriptor(std::uint64_t offset, bool zip64, std::uint64_t &length) const
+{
+    const std::size_t descriptorSize = zip64 ? 24 : 16;
+    std::vector<unsigned char> bytes(LocalScanBlock + descriptorSize);
+    for (std::uint64_t block = offset; block < m_fileSize; block += LocalScanBlock) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(bytes.size(), m_fileSize - block));
+        if (!read(block, bytes.data(), n))
+            return false;
+        for (std::size_t at = 0; at < LocalScanBlock && at + descriptorSize <= n; ++at) {
+            Fields d(bytes.data() + at, descriptorSize);
+            if (d.u32() != DataDescriptorSignature)
+                continue;
+            d.skip(4);
+            if (d.number(zip64 ? 8 : 4) == block - offset + at) {
+                length = block - offset + at;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void SfxArchive::readTexts()

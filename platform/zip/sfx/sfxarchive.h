@@ -58,6 +58,9 @@ public:
     const std::vector<SfxEntry> &entries() const { return m_entries; }
     const SfxTexts &texts() const { return m_texts; }
     const std::string &error() const { return m_error; }
+    // The end records or the directory were not sound: the entries are those read from
+    // their local headers behind the extractor, as far as they are whole.
+    bool fromLocalHeaders() const { return m_fromLocalHeaders; }
 
     // Reads exactly `size` bytes at `offset`.
     bool read(std::uint64_t offset, void *data, std::size_t size) const;
@@ -71,6 +74,17 @@ private:
     // The directory at `offset` (where it really is; `shift` bytes were put in front of
     // the archive without adjusting its offsets).
     bool readDirectory(std::uint64_t offset, std::uint64_t size, std::uint64_t count, std::uint64_t shift);
+    bool localHeaderAt(std::uint64_t offset) const;
+    // The entries from the first one behind the extractor's block up to the first that is
+    // not whole; false when there is none.
+    bool readLocalHeaders();
+    // The entry whose local header starts at `at`, and where it ends (after its data
+    // descriptor); false when it is not whole.
+    bool readLocalEntry(std::uint64_t at, SfxEntry &entry, std::uint64_t &end) const;
+    // The length of the deflate stream at `offset`, or of the data there up to a data
+    // descriptor that gives it; false when neither ends within the file.
+    bool inflatedLength(std::uint64_t offset, std::uint64_t &length) const;
+    bool lengthToDescriptor(std::uint64_t offset, bool zip64, std::uint64_t &length) const;
     void readTexts();
 
     int m_fd = -1;
@@ -79,4 +93,5 @@ private:
     std::vector<SfxEntry> m_entries;
     SfxTexts m_texts;
     std::string m_error;
+    bool m_fromLocalHeaders = false;
 };

@@ -541,17 +541,18 @@ TEST_F(ZipDamagedSetTest, EndRecordCountingTooFewEntries)
     });
     EXPECT_FALSE(sevenZipTests(archive));
 
-    // Every entry of the directory is listed, tested and restored; the damage is named.
+    // Every entry of the directory is listed, tested and restored; the damage is named, and
+    // with every file back each completes with warnings.
     const Outcome list = listOf(archive);
-    EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(list.result, ZipResult::CompletedWithWarnings);
     EXPECT_EQ(list.listed.size(), 40);
     const Outcome test = testOf(archive);
-    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(test.result, ZipResult::CompletedWithWarnings);
     EXPECT_EQ(test.warnedNames, QStringList{archive});
     EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
     const QString folder = path(QStringLiteral("out"));
     const Outcome extract = extractOf(archive, folder);
-    EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(extract.result, ZipResult::CompletedWithWarnings);
     EXPECT_EQ(extract.warnedNames, QStringList{archive});
     EXPECT_TRUE(sameTrees(m_root, folder));
 }
@@ -875,7 +876,8 @@ TEST_F(ZipDamageTest, OverlappingEntriesAreRefusedByTestAndRestore)
 
 // An end record whose entry count is wrong (too small, too large): the directory is read
 // by its size and offset as 7-Zip and Info-ZIP read it, every entry is listed, tested and
-// restored as `7z x` restores them, and the count's disagreement is warned of.
+// restored as `7z x` restores them, and the count's disagreement is warned of: with
+// every file back, each completes with warnings (it once completed with errors).
 TEST_F(ZipDamageTest, EndRecordWithAWrongEntryCount)
 {
     const QString root = path(QStringLiteral("src"));
@@ -894,14 +896,15 @@ TEST_F(ZipDamageTest, EndRecordWithAWrongEntryCount)
         ASSERT_EQ(filesUnder(theirs).size(), 25);
 
         const Outcome list = listOf(archive);
-        EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(list.result, ZipResult::CompletedWithWarnings);
         EXPECT_EQ(list.listed.size(), 25);
         const Outcome test = testOf(archive);
-        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithWarnings);
         EXPECT_EQ(test.warnedNames, QStringList{archive});
         EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
         const QString folder = path(QStringLiteral("count%1-out").arg(count));
         const Outcome extract = extractOf(archive, folder);
+        EXPECT_EQ(extract.result, ZipResult::CompletedWithWarnings);
         EXPECT_EQ(extract.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
         EXPECT_TRUE(sameTrees(theirs, folder));
     }

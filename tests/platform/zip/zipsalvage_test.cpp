@@ -151,8 +151,9 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             const char *damage;
             QByteArray bytes;
             QString lost; // the entry the damage costs, if any
-            // What the listing ends with: with warnings where only records of entries
-            // were repaired, with errors where the end record disagrees with the directory.
+            // What the listing ends with: with warnings where only records were repaired,
+            // an end record that disagrees with the directory among them (every entry is
+            // listed all the same).
             int listing;
         } cases[] = {
             {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}, ZipResult::CompletedWithWarnings},
@@ -161,8 +162,8 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             {"the vendor in the last record and in its local header",
              flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName,
              ZipResult::CompletedWithWarnings},
-            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithErrors},
-            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithErrors},
+            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithWarnings},
+            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithWarnings},
         };
         int index = 0;
         for (const auto &c : cases) {
@@ -361,28 +362,34 @@ QString ownArchive(const QString &root, const QString &archive, bool selfExtract
     return writer.StartZip() == ZipResult::Success ? archive : QString();
 }
 
-// Our self-extracting backup, its archive part damaged. Nothing behind the extractor was
-// once read from its local headers (the first entry was looked for only at the file's
-// start): a cut, one bit in the end record or in a central record restored nothing, or
-// 6 of 24 files, where 7-Zip restores those before the damage. Now every file whose data
-// lie before the damage comes back, at least what 7-Zip restores, none wrong, and the
-// run never says success; where only records were damaged and every file came back, it
-// completes with warnings that name the repair.
-TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
+// Our self-extracting backup of 24 files, damaged in its archive part: cut at five
+// points of its entries, one bit in each field of its end record, one bit in its seventh
+// central record's signature. `expected` gets the files it holds.
+struct SfxDamage
 {
-    const QString root = path(QStringLiteral("src"));
+    std::string damage;
+    QByteArray bytes;
+    QStringList wanted; // the files whose data lie before the damage
+    int result; // what the restore ends with
+};
+
+QVector<SfxDamage> damagedSelfExtractors(const QString &folder, QMap<QString, QByteArray> &expected)
+{
+    const QString root = folder + QStringLiteral("/src");
     for (int i = 0; i < 24; ++i)
         writeFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), sampleText(20 + 3 * i, i));
-    const QMap<QString, QByteArray> expected = filesOf(root);
-    const QString sfx = ownArchive(root, path(QStringLiteral("backup.exe")), true);
-    ASSERT_FALSE(sfx.isEmpty());
+    expected = filesOf(root);
+    const QString sfx = ownArchive(root, folder + QStringLiteral("/backup.exe"), true);
+    EXPECT_FALSE(sfx.isEmpty());
     const QByteArray bytes = readFile(sfx);
     const QMap<QString, QPair<qsizetype, qsizetype>> extents = entryExtents(bytes);
-    ASSERT_EQ(extents.size(), 24);
+    EXPECT_EQ(extents.size(), 24);
+    if (extents.size() != 24)
+        return {};
     const qsizetype start = extents.first().first;
     const qsizetype directory = extents.last().second;
     const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    ASSERT_GT(start, 100000) << "the extractor stands in front";
+    EXPECT_GT(start, 100000) << "the extractor stands in front";
     const qsizetype seventhRecord = [&] {
         qsizetype at = directory;
         for (int i = 0; i < 7; ++i)
@@ -397,34 +404,51 @@ TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
                 whole << it.key();
         return whole;
     };
-    struct Case
-    {
-        std::string damage;
-        QByteArray bytes;
-        QStringList wanted;
-        int result; // what the restore ends with
-    };
-    QVector<Case> cases;
+    QVector<SfxDamage> cases;
     for (int part = 1; part <= 5; ++part) {
         const qsizetype cut = start + (directory - start) * part / 6;
         cases.push_back({"cut at " + std::to_string(part) + "/6 of its entries", bytes.left(cut), before(cut),
                          ZipResult::CompletedWithErrors});
     }
+    // Where the end record only disagrees with the directory, every file comes back and the
+    // restore completes with warnings; where it no longer leads to the directory (its size,
+    // its comment's length), the entries are read from their local headers as those of
+    // an archive cut short.
     const struct
     {
         const char *field;
         int at;
         int bit;
-    } fields[] = {{"number of this disk", 4, 0}, {"disk of the directory", 6, 0}, {"entries on this disk", 8, 1},
-                  {"entries", 10, 1},           {"directory size", 12, 2},     {"directory offset", 16, 3},
-                  {"comment length", 20, 0}};
+        int result;
+    } fields[] = {{"number of this disk", 4, 0, ZipResult::CompletedWithWarnings},
+                  {"disk of the directory", 6, 0, ZipResult::CompletedWithWarnings},
+                  {"entries on this disk", 8, 1, ZipResult::CompletedWithWarnings},
+                  {"entries", 10, 1, ZipResult::CompletedWithWarnings},
+                  {"directory size", 12, 2, ZipResult::CompletedWithErrors},
+                  {"directory offset", 16, 3, ZipResult::CompletedWithWarnings},
+                  {"comment length", 20, 0, ZipResult::CompletedWithErrors}};
     for (const auto &field : fields)
         cases.push_back({std::string("one bit in the end record's ") + field.field, flipped(bytes, end + field.at, field.bit),
-                         expected.keys(), -1});
+                         expected.keys(), field.result});
     cases.push_back({"one bit in the seventh central record's signature", flipped(bytes, seventhRecord, 0), expected.keys(),
                      ZipResult::CompletedWithWarnings});
+    return cases;
+}
+
+// Our self-extracting backup, its archive part damaged. Nothing behind the extractor was
+// once read from its local headers (the first entry was looked for only at the file's
+// start): a cut, one bit in the end record or in a central record restored nothing, or
+// 6 of 24 files, where 7-Zip restores those before the damage. Now every file whose data
+// lie before the damage comes back, at least what 7-Zip restores, none wrong, and the
+// run never says success; where only records were damaged and every file came back, it
+// completes with warnings that name the repair.
+TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
+{
+    QMap<QString, QByteArray> expected;
+    const QVector<SfxDamage> cases = damagedSelfExtractors(m_dir.path(), expected);
+    ASSERT_FALSE(cases.isEmpty());
     int index = 0;
-    for (const Case &c : cases) {
+    for (const SfxDamage &c : cases) {
         SCOPED_TRACE(c.damage);
         ASSERT_FALSE(c.wanted.isEmpty());
         const QString damaged = path(QStringLiteral("damaged%1.exe").arg(index));
@@ -433,17 +457,48 @@ TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
         const QStringList theirs = sevenZipRestores(damaged, folder + QStringLiteral("-7z"), expected);
         const Outcome extracted = extractOf(damaged, folder);
         EXPECT_NE(extracted.result, ZipResult::Success);
-        if (c.result >= 0) {
-            EXPECT_EQ(extracted.result, c.result);
-        }
+        EXPECT_EQ(extracted.result, c.result);
         EXPECT_TRUE(extracted.warnedNames.contains(damaged)) << extracted.warnedNames.join(u' ').toStdString();
         const SalvagedFiles restored = restoredIn(folder, expected);
         EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
         for (const QString &file : c.wanted + theirs)
             EXPECT_TRUE(restored.alike.contains(file)) << file.toStdString();
+        // The warning names the repair: the directory read past its damage, or the end
+        // record read past its disagreement.
         if (c.result == ZipResult::CompletedWithWarnings) {
-            EXPECT_TRUE(extracted.warnings.contains(ZipResult::WarnDirectoryDamaged));
+            EXPECT_TRUE(extracted.warnings.contains(ZipResult::WarnDirectoryDamaged)
+                        || extracted.warnings.contains(ZipResult::WarnArchiveDamaged));
         }
+    }
+}
+
+// The same damaged backups run as what they are: our extractor, which found its archive
+// only through its end records ("This program holds no archive it can extract" for
+// every one of them). It now reads its entries from their local headers behind its own
+// block: every file whose data lie before the damage is extracted, none wrong, and the
+// extractor says the archive's end is damaged instead of success where files are lost.
+TEST_F(ZipSalvageTest, OurSelfExtractorItselfExtractsWhatLiesBeforeTheDamage)
+{
+    QMap<QString, QByteArray> expected;
+    const QVector<SfxDamage> cases = damagedSelfExtractors(m_dir.path(), expected);
+    ASSERT_FALSE(cases.isEmpty());
+    int index = 0;
+    for (const SfxDamage &c : cases) {
+        SCOPED_TRACE(c.damage);
+        const QString damaged = path(QStringLiteral("run%1.exe").arg(index));
+        writeFile(damaged, c.bytes);
+        QFile::setPermissions(damaged, QFile::permissions(damaged) | QFile::ExeOwner);
+        const QString folder = path(QStringLiteral("extracted%1").arg(index++));
+        const ZipTestTools::Run extractor = run(damaged, {QStringLiteral("--target"), folder});
+        const SalvagedFiles extracted = restoredIn(folder, expected);
+        EXPECT_TRUE(extracted.wrong.isEmpty()) << extracted.wrong.join(u' ').toStdString();
+        for (const QString &file : c.wanted)
+            EXPECT_TRUE(extracted.alike.contains(file)) << file.toStdString();
+        // Success only where every file came back (a record read past); else the damage said.
+        const bool every = extracted.alike.size() == expected.size();
+        EXPECT_TRUE((extractor.exitCode == 0 && every)
+                    || (extractor.exitCode == 1 && extractor.output.contains(QStringLiteral("damaged"))))
+            << extractor.exitCode << ' ' << extractor.output.toStdString();
     }
 }
 

@@ -1532,14 +1532,15 @@ TEST_F(ZipSplitTest, CraftedSetsAreRefusedWithoutReadingPastThem)
     };
     const QVector<Case> cases = {
         {"sound", [](DirectoryPlace &, EntryRecord &) {}, ZipResult::Success},
-        // The directory ends where the end records start: a damaged offset is read past.
-        {"directory past the pieces", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = 300; }, ZipResult::CompletedWithErrors},
+        // The directory ends where the end records start: a damaged offset is read past,
+        // and named; the entry comes back, so the listing completes with warnings.
+        {"directory past the pieces", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = 300; }, ZipResult::CompletedWithWarnings},
         {"empty directory past the pieces", [](DirectoryPlace &place, EntryRecord &) {
              place.entries = place.entriesOnLastDisk = 0;
              place.directorySize = 0;
              place.directoryOffset = 300;
          }, ZipResult::ArchiveUnreadable},
-        {"directory offset wrapping around", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = ~quint64(0) - 8; }, ZipResult::CompletedWithErrors},
+        {"directory offset wrapping around", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = ~quint64(0) - 8; }, ZipResult::CompletedWithWarnings},
         {"a billion disks", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = 1u << 30; }, ZipResult::ArchiveUnreadable},
         {"every disk number", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = ~quint32(0); }, ZipResult::ArchiveUnreadable},
         {"directory on a later disk", [](DirectoryPlace &place, EntryRecord &) { place.directoryDisk = 2; }, ZipResult::ArchiveUnreadable},

@@ -1,0 +1,128 @@
+// The reader's doors. The first entry of an archive, wherever it stands (at the start,
+// after a split mark, behind our extractor's block or another front), is found by one
+// function (ZipCutArchive's firstHeader, on ZipSelfExtractorBlock::archiveStart): a check
+// or search of the local header's signature anywhere else, or a search of the extractor's
+// block, is a way around it that loses what stands behind a front. An entry's name is
+// judged by one function (ZipArchiveOperation::nameRefusal, on ZipExtractPath's rules) for
+// Test and Restore alike: another judgement lets Test pass what Restore refuses. A new
+// place fails here until it goes through its door or is listed with why it may not.
+#include "tests/testmain/testenvironment.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A source without its comments (strings kept: a signature may be spelled in one).
+QString readerDoorCode(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression token(QStringLiteral(R"---("(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)+'|//[^\n]*|/\*[\s\S]*?\*/)---"));
+    const QString source = QString::fromUtf8(file.readAll());
+    QString code;
+    qsizetype done = 0;
+    for (auto match = token.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        code += source.mid(done, found.capturedStart() - done);
+        if (!found.captured().startsWith(u'/'))
+            code += found.captured();
+        done = found.capturedEnd();
+    }
+    return code + source.mid(done);
+}
+
+// Every folder of the program's sources.
+const QStringList ReaderDoorSources = {QStringLiteral("program"), QStringLiteral("platform"), QStringLiteral("shortcutbar"),
+                                       QStringLiteral("listbox"), QStringLiteral("tooltip")};
+
+// How many times each source below `tops` (relative to the source folder) matches.
+QMap<QString, int> readerDoorScan(const QRegularExpression &pattern, const QStringList &tops = ReaderDoorSources)
+{
+    QMap<QString, int> found;
+    const QString root = TestEnvironment::sourceDir();
+    for (const QString &top : tops) {
+        QDirIterator files(root + u'/' + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const qsizetype count = readerDoorCode(path).count(pattern);
+            if (count > 0)
+                found.insert(path.mid(root.size() + 1), int(count));
+        }
+    }
+    return found;
+}
+
+struct ReaderDoorPlace
+{
+    const char *file;
+    int count;
+    const char *why;
+};
+
+// Compares what the scan found with the door and the places listed.
+void expectOnlyListed(const QMap<QString, int> &found, const QList<ReaderDoorPlace> &listed)
+{
+    QMap<QString, int> expected;
+    for (const ReaderDoorPlace &place : listed)
+        expected[QString::fromLatin1(place.file)] += place.count;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        EXPECT_EQ(it.value(), expected.value(it.key())) << it.key().toStdString() << ": a place around the door, or one gone";
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(found.contains(it.key())) << it.key().toStdString() << " is listed but holds none";
+}
+
+} // namespace
+
+// The local header's signature, by name or by its bytes, and the extractor's block or its
+// search: only where the first entry is found, and where a header is read at the place a
+// record gives.
+TEST(ReaderDoors, TheFirstEntryIsFoundThroughOneDoor)
+{
+    const QRegularExpression pattern(QStringLiteral(R"(\bLocalHeaderSignature\b|0x04034b50|PK\\x03\\x04|\\x50\\x4b\\x03\\x04|\barchiveStart\s*\(|\bZipSelfExtractorBlock::Mark\b|\bBlockMark\b)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QMap<QString, int> found = readerDoorScan(pattern);
+    expectOnlyListed(found, {
+        {"platform/zip/zipcutarchive.cpp", 5, "the door: the first header at the start, behind our block or a front, and the scan of the entries from it"},
+        {"platform/zip/zipselfextractorblock.h", 1, "the door for our block, shared with the extractor"},
+        {"platform/zip/zipselfextractorblock.cpp", 1, "the door for our block, shared with the extractor"},
+        {"platform/zip/zipselfextractor.h", 1, "the engine's side of the door for our block"},
+        {"platform/zip/zipselfextractor.cpp", 4, "writes the block, and the engine's side of the door for our block"},
+        {"platform/zip/zipformat.h", 2, "the signature's definition"},
+        {"platform/zip/zipformat.cpp", 7, "writes a local header, reads one at the place given, and compares the places a directory gives"},
+        {"platform/zip/zipdirectreader.cpp", 2, "reads an entry's header at the place its record gives"},
+        {"platform/zip/zipsplitset.cpp", 2, "reads an entry's header at the place its record gives"},
+        {"platform/zip/sfx/sfxarchive.cpp", 6, "the extractor (without Qt): its signature, an entry's header at the place its record gives, and the walk from the first entry behind its block through the door"},
+    });
+}
+
+// What makes a name refused (the codes of a refusal) and the rules that place an entry
+// below a folder: only in the judgement, its rules and the texts of its codes, and in the
+// restore that places the entries it judged. Where entries are read, ".." or a drive is
+// looked at only by those rules, or where no entry's name is judged.
+TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
+{
+    const QRegularExpression judgement(QStringLiteral(R"(\bWarn(?:UnsafeName|NameWithNul)\b|\bZipExtractPath::(?:destination|nativeDestination|namesTheFolder)\s*\(|\bnameRefusal\s*\()"));
+    expectOnlyListed(readerDoorScan(judgement), {
+        {"platform/zip/ziparchiveoperation.h", 1, "the door"},
+        {"platform/zip/ziparchiveoperation.cpp", 6, "the door"},
+        {"platform/zip/zipresult.h", 2, "the codes"},
+        {"platform/zip/zipresult.cpp", 6, "the codes' texts and kinds"},
+        {"platform/zip/zipunzipoperation.cpp", 6, "the restore places what it restores, and asks the door why it refuses a name it cannot place"},
+        {"platform/zip/ziptestoperation.cpp", 3, "Test asks the door"},
+    });
+    const QRegularExpression rule(QStringLiteral(R"("\.\."|\bisDrivePrefix\s*\()"));
+    expectOnlyListed(readerDoorScan(rule, {QStringLiteral("platform/zip"), QStringLiteral("program/viewers")}), {
+        {"platform/zip/zipextractpath.cpp", 3, "the rules the door judges by"},
+        {"platform/zip/sfx/sfxextraction.cpp", 4, "the extractor (without Qt) judges the names it extracts by the same rules"},
+        {"platform/zip/zipcreateoperation.cpp", 1, "the names an archive is written with, not those read"},
+        {"platform/zip/zipentrysource.cpp", 1, "a source folder's listing"},
+        {"platform/zip/zipfolderlisting.cpp", 1, "a source folder's listing"},
+        {"platform/zip/zipfolderwalk.cpp", 1, "the folder above one opened, by descriptor"},
+    });
+}
