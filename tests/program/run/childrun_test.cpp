@@ -460,10 +460,14 @@ TEST_F(ChildRunTest, ARunRemovesOnlyTheJournalItLocked)
         RunFiles::write(journal, other);
         child.handOver(journal);
     }));
+    // The moved journal is marked last, after the status: its mark is waited for, since the
+    // file at the journal's name (no lock held on it) tells nothing of the run's end.
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return IniFile::load(moved).value("Run", "Over") == "1"; },
+                                      ChildProgram::GuardMilliseconds))
+        << RunFiles::read(moved).toStdString();
     ASSERT_TRUE(child.runToEnd("Data"));
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(RunFiles::read(journal), other);
-    EXPECT_EQ(IniFile::load(moved).value("Run", "Over"), "1");
 }
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
