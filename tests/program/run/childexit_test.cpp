@@ -36,10 +36,14 @@ TEST(ChildExitTest, AStartRightAfterExitRunsAsTheProgram)
 {
     ChildProgram child;
     ChildHand hand(child);
-    for (const QString &why : {child.unusable(), hand.unusable()}) {
+    for (const QString &why : {child.unusable(), hand.unusable(), ChildProgram::cannotInjectFaults()}) {
         if (!why.isEmpty())
             GTEST_SKIP() << why.toStdString();
     }
+    // The end of the program's process is held some seconds, as a slow clean-up would
+    // hold it (so is the end of every process it starts meanwhile).
+    const QStringList exitHeld{"-e", "trace=exit_group", "-e", "inject=exit_group:delay_enter=5000000"};
+    child.injectFaults(exitHeld);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
     const QString socket = child.folder("runtime") + "/" + modCommon::ApplicationProperty();
@@ -72,21 +76,28 @@ TEST(ChildExitTest, AStartRightAfterExitRunsAsTheProgram)
             return true;
         },
         ChildProgram::GuardMilliseconds));
+    // The next start runs as a user starts it (no tracer), and the old program is ended
+    // through its tracer.
+    child.injectFaults({});
     QProcess next;
-    ASSERT_TRUE(child.startAnother(next, {"/autostart"}));
+    const bool started = child.startAnother(next, {"/autostart"});
+    child.injectFaults(exitHeld);
+    ASSERT_TRUE(started);
 
-    // The old program ends; the new one either takes its place or gives up and ends.
+    // While the old program is still on its way out, the new one either takes its place
+    // or gives up and ends.
     const bool settled = ChildProgram::waitFor(
         [&] {
             if (next.waitForFinished(0) || next.state() == QProcess::NotRunning)
                 return true;
-            return !child.running() && listeningProcess(socket) == next.processId();
+            return listeningProcess(socket) == next.processId();
         },
         ChildProgram::GuardMilliseconds);
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(settled) << "neither program settled";
     EXPECT_EQ(next.state(), QProcess::Running) << "the start after Exit ended: " << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, modCommon::UnreachableInstanceText())) << log.join('\n').toStdString();
+    child.kill();
     next.terminate();
     if (!next.waitForFinished(ChildProgram::GraceMilliseconds)) {
         next.kill();
