@@ -326,3 +326,8 @@ bool InstanceConnection::send(quint32 data, const QByteArray &bytes, QDeadlineTi
     char answer = 0;
     return m_socket->getChar(&answer) && answer == Handled;
 }
+
+bool InstanceConnection::closedByPeer() const
+{
+    return m_socket->state() == QLocalSocket::UnconnectedState;
+}

@@ -99,6 +99,9 @@ public:
     // receiver went away without answering, or had not answered by deadline (a receiver
     // that is stopped or hung still has its connections accepted by the system).
     bool send(quint32 data, const QByteArray &bytes, QDeadlineTimer deadline = QDeadlineTimer::Forever);
+    // Whether the receiver has closed the connection (it went away), rather than left it
+    // open without an answer.
+    bool closedByPeer() const;
 
 private:
     explicit InstanceConnection(std::unique_ptr<QLocalSocket> socket);

@@ -145,8 +145,6 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
                                            file.modified, file.accessed, file.created, reason != ZipResult::SkipNone, reason);
         if (m_abort)
             return finish(ZipResult::Aborted);
-        if (file.reason != ZipResult::SkipNone)
-            continue;
         countConsidered(file);
         if (reason != ZipResult::SkipNone) {
             countSkipped(file);
@@ -202,6 +200,8 @@ bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
         file.nativePath = NativeName::encode(path);
         file.entryName = NativeName::readable(ZipEntrySource::entryNameFor(path, false, m_settings.storePaths));
         skipping(file, ZipResult::SkipNotAFile);
+        countConsidered(file);
+        countSkipped(file);
     }
     return !m_abort;
 }
@@ -237,11 +237,12 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
                                                  file.created, excluded, file.reason);
         if (m_abort)
             break;
+        countConsidered(file);
         if (file.reason != ZipResult::SkipNone) {
             skipping(file, file.reason);
+            countSkipped(file);
             continue;
         }
-        countConsidered(file);
         if (excluded) {
             countSkipped(file);
             continue;
@@ -449,8 +450,11 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
-        // The whole written, whenever the last status was shown.
-        m_pump.post(statusEvent({}));
+        // The whole written, whenever the last status was shown. A zip that stops short
+        // leaves its last status standing: counted without the file it was in, the
+        // figures would go back below what was shown.
+        if (ok && !m_abort)
+            m_pump.post(statusEvent({}));
         const auto *pieces = dynamic_cast<const ZipSplitSink *>(sink.get());
         if (m_abort || !ok) {
             sink->discard();

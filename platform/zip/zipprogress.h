@@ -16,7 +16,9 @@ inline quint32 highHalf(quint64 v)
     return quint32(v >> 32);
 }
 
-// The counts of one operation and the events that report them.
+// The counts of one operation and the events that report them. A zip and its preview
+// count every file the sources hold: each is processed or skipped, whatever left it out
+// (the masks, the filters, the skip rules, the handler, a read that failed).
 struct ZipCounts
 {
     qint32 filesTotal = 0;

@@ -903,6 +903,9 @@ bool frmMain::Form_QueryUnload(int UnloadMode)
 
 void frmMain::Form_Unload()
 {
+    // The program is ending: a start from now on runs as the program, whatever the rest
+    // of the ending takes.
+    modCommon::UntagWindow(this);
     modCommon::UnLoadVideo(AVIPlayer);
     Tray1->RemoveIcon();
     UnHookMessages();

@@ -477,6 +477,9 @@ private:
     // The file counts of the run's zip, once it completed soundly: the results window's
     // statistics are printed from them at the run's end.
     std::optional<RunResults::FileCounts> m_ZipCounts;
+    // How long the run's completion notices stood waiting for the user, in milliseconds:
+    // no part of the run's duration.
+    qint64 m_NoticeMilliseconds = 0;
     // The highest disk of a spanned set the zip has asked for in this run (0: none).
     qint32 m_SpanDisk = 0;
     // The drive (a disc writer's name, a disk's mount point) the disks of that set go into.

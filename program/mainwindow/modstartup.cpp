@@ -36,10 +36,10 @@ bool Main(const QStringList &arguments)
     // so and ends.
     // The wait covers the whole hand-over: an instance that takes the connection but
     // never answers (stopped, hung) is unreachable too.
-    const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
-    if (claim.running && modCommon::SendData(*claim.running, commandLine, 0, claim.handOverBy))
+    bool unreachable = false;
+    if (modCommon::HandOverOrClaim(commandLine, unreachable))
         return false;
-    if (claim.running || claim.unreachable) {
+    if (unreachable) {
         if (autoStarted)
             RunLog::appendToApplicationLog({modCommon::UnreachableInstanceText()});
         else

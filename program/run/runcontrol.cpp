@@ -157,6 +157,7 @@ void frmMain::OpenRun()
     m_RunOpen = true;
     m_FilesLeftOut = false;
     m_ZipCounts.reset();
+    m_NoticeMilliseconds = 0;
     m_CancelAsked = false;
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
@@ -376,9 +377,11 @@ void frmMain::PrintStatistics()
     const std::optional<RunResults::FileCounts> counts = std::exchange(m_ZipCounts, std::nullopt);
     if (!counts)
         return;
-    // The duration runs to the run's end, past the disc write and the archive test; the
-    // log says it in the words the results window shows.
-    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), Clock::now().time(), *counts);
+    // The duration runs to the run's end, past the disc write and the archive test, less
+    // the time its completion notices waited for the user; the log says it in the words
+    // the results window shows.
+    const QDateTime ended = Clock::now().addMSecs(-m_NoticeMilliseconds);
+    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), ended.time(), *counts);
     modCommon::Trace(statistics.first().trimmed(), false, true);
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         for (const QString &line : statistics)

@@ -64,6 +64,13 @@ qint64 Joined(quint32 low, quint32 high)
     return qint64(modCommon::GetDoubleFromTwoLongs(qint32(high), qint32(low)));
 }
 
+// The engine's text for an operation's result, as an application line: an error line
+// unless the operation succeeded outright.
+void TraceResult(int xResult, const QString &LastErr)
+{
+    modCommon::Trace(LastErr, xResult != ZipResult::Success, true);
+}
+
 } // namespace
 
 void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped,
@@ -102,7 +109,9 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
         PendingArchive::written();
     switch (operation) {
     case ZipEngine::PreviewOperation:
-        PreviewCompleted(lFilesTotal, Joined(lBytesTotalLow, lBytesTotalHigh), Joined(lBytesOutputLow, lBytesOutputHigh),
+        // The files a backup would take: the engine's total also counts those its masks,
+        // filters and skip rules leave out.
+        PreviewCompleted(lFilesTotal - lFilesSkipped, Joined(lBytesTotalLow, lBytesTotalHigh), Joined(lBytesOutputLow, lBytesOutputHigh),
                          xResult, LastErr);
         break;
     case ZipEngine::ZipOperation:
@@ -121,7 +130,7 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
 void frmMain::PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                                const QString &LastErr)
 {
-    modCommon::Trace(LastErr, true, true);
+    TraceResult(xResult, LastErr);
     if (!modCommon::SoundResult(xResult)) {
         DoCleanup(false);
         return;
@@ -226,7 +235,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     if (m_FilesLeftOut) {
         // Files are missing from the new archive: the run fails, and says where the
         // archive it would have replaced is kept.
-        modCommon::Trace(LastErr, true, true);
+        TraceResult(xResult, LastErr);
         QString result = LastErr;
         if (!kept.isEmpty())
             result += QStringLiteral("\r\n") + PendingArchive::keptText(kept);
@@ -242,7 +251,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         else
             CompletionNotice(warned, 5, true, MsgBoxStyle::Exclamation);
     } else {
-        modCommon::Trace(LastErr, false, true);
+        TraceResult(xResult, LastErr);
         if (autoVerify)
             RunState::BackupResult = LastErr;
         else if (native)
@@ -311,7 +320,7 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
         modCommon::Trace(warned, true, true);
         CompletionNotice(warned, 5, false, MsgBoxStyle::Exclamation);
     } else {
-        modCommon::Trace(LastErr, true, true);
+        TraceResult(xResult, LastErr);
         CompletionNotice(RunState::BackupResult + lineBreak + LastErr, 0, false, MsgBoxStyle::Critical);
     }
     // The tested archive stays whatever the CD page says now: only the disc step removes
@@ -344,8 +353,10 @@ void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToO
     }
     if (subjectToOption && (modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() == 0 || WritesNatively()))
         return;
+    const QDateTime shown = Clock::now();
     MManipulateMsgBox::MessageBox(this, text, icon | MsgBoxStyle::SystemModal, QString(), true,
                                   QString(), nullptr, seconds);
+    m_NoticeMilliseconds += qMax<qint64>(0, shown.msecsTo(Clock::now()));
 }
 
 void frmMain::XZip_SkippingFile64(const QString &sFilename, const QString &sSourceFilename, int xReason)

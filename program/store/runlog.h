@@ -29,6 +29,9 @@ namespace RunLog {
 inline constexpr int Minimal = 0;
 inline constexpr int ErrorWarning = 1;
 inline constexpr int Full = 2;
+// The level of a configuration whose logging is switched on without a level chosen (one
+// the wizard makes without a template): a line for every file.
+inline constexpr int DefaultLevel = Full;
 
 // The line that begins every run in both logs: 52 underscores.
 QString separator();

@@ -45,15 +45,22 @@ InstanceServer *TagWindow(QWidget *hWnd)
     return nullptr;
 }
 
+void UntagWindow(QWidget *hWnd)
+{
+    // The channel stops listening and its socket goes with it.
+    delete hWnd->findChild<InstanceServer *>(QString(), Qt::FindDirectChildrenOnly);
+    instanceLock().unlock();
+}
+
 std::unique_ptr<InstanceConnection> EnumerateWindows(QDeadlineTimer deadline)
 {
     return InstanceConnection::open(InstanceChannel::socketPath(ApplicationProperty()), deadline);
 }
 
-InstanceClaim ClaimInstance()
+InstanceClaim ClaimInstance(const QDateTime &until)
 {
     const QString lockPath = instanceLockPath();
-    const QDateTime giveUp = Clock::now().addSecs(modCommon::InstanceWaitSeconds);
+    const QDateTime giveUp = until.isValid() ? until : Clock::now().addSecs(modCommon::InstanceWaitSeconds);
     const auto left = [&giveUp] { return QDeadlineTimer(qMax<qint64>(0, Clock::now().msecsTo(giveUp))); };
     for (;;) {
         if (auto running = EnumerateWindows(left()))
@@ -63,6 +70,24 @@ InstanceClaim ClaimInstance()
         if (Clock::now() >= giveUp)
             return {nullptr, {}, true};
         QThread::msleep(InstancePollMs);
+    }
+}
+
+bool HandOverOrClaim(const QString &commandLine, bool &unreachable)
+{
+    const QDateTime giveUp = Clock::now().addSecs(InstanceWaitSeconds);
+    for (;;) {
+        InstanceClaim claim = ClaimInstance(giveUp);
+        unreachable = claim.unreachable;
+        if (!claim.running)
+            return false;
+        if (SendData(*claim.running, commandLine, 0, claim.handOverBy))
+            return true;
+        // Gone without taking it (it was ending): look again while there is time.
+        if (!claim.running->closedByPeer() || Clock::now() >= giveUp) {
+            unreachable = true;
+            return false;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
@@ -24,6 +25,11 @@ QString ApplicationProperty();
 // or the user has no runtime folder. A process that cannot be marked lets go of the
 // instance lock, so that a later start does not wait for it.
 InstanceServer *TagWindow(QWidget *hWnd);
+
+// Takes the mark off hWnd's process and lets go of the instance lock, as the program
+// begins to end (before any slower clean-up): a start from then on runs as the program
+// itself. A hand-over being handled is answered as taken.
+void UntagWindow(QWidget *hWnd);
 
 // The marked running instance, or null when there is none or it does not answer by
 // deadline.
@@ -53,9 +59,17 @@ struct InstanceClaim
 // Makes this process the running instance for as long as it lives, or finds the one that
 // runs. An instance that is still starting holds the lock before it is marked: the call
 // then waits until it is marked, or has ended and this process takes its place, or
-// InstanceWaitSeconds have gone by. Without a runtime folder, or a lock that cannot be
-// made, the process runs as an instance of its own.
-InstanceClaim ClaimInstance();
+// InstanceWaitSeconds have gone by (from giveUp less InstanceWaitSeconds: by default,
+// from the call). Without a runtime folder, or a lock that cannot be made, the process
+// runs as an instance of its own.
+InstanceClaim ClaimInstance(const QDateTime &giveUp = {});
+
+// Hands the command line to the running instance, or makes this process the instance:
+// true when it was handed over (this process then ends). An instance that goes away
+// before it takes the command line (it was ending) is looked for again: the start then
+// runs as the program. `unreachable` is set when an instance holds on but took nothing
+// in InstanceWaitSeconds.
+bool HandOverOrClaim(const QString &commandLine, bool &unreachable);
 
 // What a start says when the running instance could not be reached.
 QString UnreachableInstanceText();

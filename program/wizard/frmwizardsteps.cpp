@@ -19,6 +19,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
+#include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/trustedfiles.h"
 #include "program/ui/listview.h"
@@ -368,6 +369,9 @@ void frmWizard::SetDefaults()
         if (general) {
             general->setUseLog(1);
             general->setLogFileName(m_DefaultLogFileName);
+            // The quick backup's file may leave the level unchosen.
+            if (general->LogLevel() < 0)
+                general->setLogLevel(RunLog::DefaultLevel);
         }
     }
     picTarget->txtDest->clear();

@@ -583,6 +583,37 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("new.zip"))));
 }
 
+// A zip cancelled in the middle of a large file: its progress never goes back below what
+// was shown (the page, its caption and the window's title all read the last figures).
+TEST_F(ZipEngineTest, ACancelLeavesTheProgressWhereItWas)
+{
+    writeFile(tree(QStringLiteral("big/large.bin")), noise(24 << 20, 11));
+    ZipEngine engine;
+    engine.setRunSwitch(true);
+    engine.AddFileSpec(tree(QStringLiteral("big")));
+    engine.setArchivePath(archive());
+    QList<quint32> processed;
+    QList<short> percents;
+    QObject::connect(&engine, &ZipEngine::GlobalStatus64,
+                     [&](qint32, qint32, qint32, short, quint32, quint32, quint32 doneLow, quint32, quint32, quint32,
+                         short bytesPercent) {
+                         processed << doneLow;
+                         percents << bytesPercent;
+                     });
+    // Cancelled once part of the file is shown as done.
+    QObject::connect(&engine, &ZipEngine::FileStatus64,
+                     [&](const QString &, quint32, quint32, quint32, quint32, quint32 doneLow, quint32, short, short,
+                         bool completed) {
+                         if (!completed && doneLow > 0)
+                             engine.setAbortRequested(true);
+                     });
+    ASSERT_EQ(engine.StartZip(), ZipResult::Aborted);
+    ASSERT_FALSE(processed.isEmpty());
+    EXPECT_GT(processed.last(), 0u);
+    EXPECT_TRUE(std::is_sorted(processed.cbegin(), processed.cend())) << processed.size() << " statuses";
+    EXPECT_TRUE(std::is_sorted(percents.cbegin(), percents.cend()));
+}
+
 // A disk that fills up (here: a limit on the size of files this process writes) fails
 // the zip, keeps the earlier archive as it was and leaves nothing else behind, whether
 // the archive is written beside its place or in a temporary folder first.
@@ -780,12 +811,14 @@ TEST_F(ZipEngineTest, PreviewCountsAndSizesWithoutWritingAnArchive)
                      [&](const QString &name, const QString &, quint32, quint32, int, const QDateTime &, const QDateTime &,
                          const QDateTime &, bool isExcluded, int) { (isExcluded ? excluded : taken) << name; });
     qint32 total = -1;
+    qint32 skipped = -1;
     quint64 output = 1;
     int operation = -1;
     QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
-                     [&](qint32 t, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32 outLow,
+                     [&](qint32 t, qint32, qint32 s, quint32, quint32, quint32, quint32, quint32, quint32, quint32 outLow,
                          quint32 outHigh, short, int) {
                          total = t;
+                         skipped = s;
                          output = (quint64(outHigh) << 32) | outLow;
                          operation = engine.ActiveOperation();
                      });
@@ -793,7 +826,9 @@ TEST_F(ZipEngineTest, PreviewCountsAndSizesWithoutWritingAnArchive)
     engine.setArchivePath(archive());
     EXPECT_EQ(engine.StartPreview(false), ZipResult::Success);
     EXPECT_EQ(operation, ZipEngine::PreviewOperation);
-    EXPECT_EQ(total, 7);
+    // Every file of the sources counts: the one the mask leaves out as skipped.
+    EXPECT_EQ(total, 8);
+    EXPECT_EQ(skipped, 1);
     EXPECT_EQ(taken.size(), 7);
     EXPECT_TRUE(excluded.contains(stored(QStringLiteral("tree/sub/e.bin"))));
     EXPECT_EQ(output, 0u);

@@ -157,6 +157,40 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
     EXPECT_FALSE(logHas(log, "Backup Completed - With Warnings"));
 }
 
+// Files the exclude masks and the size filter leave out are skipped files of the run: the
+// result line counts them, with the files taken, among the files in all, and the run log
+// at its Full level names each of them once.
+TEST_F(ChildRunTest, FilesLeftOutByMasksAndFiltersCountAsSkipped)
+{
+    const QString source = child.folder("source");
+    for (const char *name : {"a.txt", "b.txt", "docs/c.txt"})
+        RunFiles::write(source + '/' + name, "kept");
+    for (const char *name : {"x.tmp", "docs/y.tmp"})
+        RunFiles::write(source + '/' + name, "masked");
+    for (const char *name : {"big1.bin", "docs/big2.bin"})
+        RunFiles::write(source + '/' + name, RunFiles::noise(3 << 10));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Masked", {source}, dest, "Masked.zip", 1, 0,
+                         "[FileOptions]\nExcludeList=1\nExcludeListText=*.tmp\n"
+                         "[FilterOptions]\nMaxSizeToProcess=2\n");
+    const QString runLog = child.folder("logs") + "/Masked.log";
+    child.logRunsTo("Masked", runLog);
+    Profile::writeString(child.configuration("Masked"), "GeneralOptions", "LogLevel", "2");
+    child.handOver(child.configuration("Masked"));
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Masked"));
+    EXPECT_EQ(child.stored("Masked", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    const QStringList taken = archiveEntries(dest + "/Masked.zip", source).filter(QRegularExpression("[^/]$"));
+    EXPECT_EQ(taken, QStringList({"a.txt", "b.txt", "docs/c.txt"}));
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "/Masked.zip Processed  3 of  7 files ( 4 files skipped)")) << log.join('\n').toStdString();
+    QStringList run = QString::fromUtf8(RunFiles::read(runLog)).split("\r\n");
+    EXPECT_EQ(run.filter(QRegularExpression("^Skipping .*(x\\.tmp|y\\.tmp|big1\\.bin|big2\\.bin): ")).size(), 4)
+        << run.join('\n').toStdString();
+}
+
 // Where a run replacing a split archive is killed (strace stops it at a call on a file
 // of the destination), and what the next start makes of it.
 struct KillPoint
@@ -507,10 +541,14 @@ TEST_F(ChildRunTest, ARunRemovesOnlyTheJournalItLocked)
         RunFiles::write(journal, other);
         child.handOver(journal);
     }));
+    // The moved journal is marked last, after the status: its mark is waited for, since the
+    // file at the journal's name (no lock held on it) tells nothing of the run's end.
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return IniFile::load(moved).value("Run", "Over") == "1"; },
+                                      ChildProgram::GuardMilliseconds))
+        << RunFiles::read(moved).toStdString();
     ASSERT_TRUE(child.runToEnd("Data"));
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(RunFiles::read(journal), other);
-    EXPECT_EQ(IniFile::load(moved).value("Run", "Over"), "1");
 }
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive

@@ -982,6 +982,38 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
 }
 
+// A preview that succeeds says so in an ordinary line: drawn as the lines around it and
+// no error line of the log, so that the results' Error button passes it by.
+TEST_F(RunCoreTest, APreviewsSuccessIsNoErrorLine)
+{
+    oneFileToBackUp("Data.zip");
+    frmLogViewer::install();
+    QStringList texts;
+    QList<QColor> colours;
+    QStringList tags;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No};
+    recorder.otherDialog = [&](QDialog &dialog) {
+        auto *viewer = qobject_cast<frmLogViewer *>(&dialog);
+        if (!viewer)
+            return;
+        for (int k = 0; k < viewer->lvLog->rowCount(); ++k) {
+            const QTreeWidgetItem *item = viewer->lvLog->topLevelItem(k);
+            texts << item->text(0);
+            colours << item->foreground(0).color();
+            tags << item->data(0, Qt::UserRole).toString();
+        }
+    };
+    run.window->DoPreview();
+    run.window->DoCleanup(true);
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    const qsizetype success = texts.indexOf("Operation completed successfully.");
+    ASSERT_GT(success, 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(tags[success], tags[1]) << "tagged as the start line is";
+    EXPECT_NE(tags[success], "True");
+    EXPECT_EQ(colours[success], colours[1]) << colours[success].name().toStdString();
+}
+
 // Under a dark desktop scheme every line of the results window reads (at least 4.5:1
 // against the list), and a failure is still red.
 TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)

@@ -179,7 +179,9 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
         EXPECT_TRUE(logHas(log, "Warning: (" + source + '/' + name + ") The file was replaced")) << name.toStdString() << '\n'
                                                                                              << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "Warning: (" + source + "/h-grown.txt) The file changed while it was being compressed."));
-    EXPECT_TRUE(logHas(log, "( " + QString::number(replaced.size() + (ordinary ? 1 : 0)) + " files skipped)"))
+    // Skipped: the files replaced, the folder nobody could list, and the pipe and the
+    // socket found as such (each named in a line of the run log below).
+    EXPECT_TRUE(logHas(log, "( " + QString::number(replaced.size() + (ordinary ? 1 : 0) + 2) + " files skipped)"))
         << log.join('\n').toStdString();
     if (ordinary) {
         EXPECT_TRUE(logHas(log, "Warning: (" + source + "/zz-closed) The folder could not be read; nothing in it was added."));

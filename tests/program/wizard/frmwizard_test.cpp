@@ -702,6 +702,36 @@ TEST_F(WizardTest, BackToStepZeroAndForwardKeepsTheEntries)
     EXPECT_EQ(general->LogFileName(), programPath("Log/Daily.log"));
 }
 
+// A configuration made without a template, from a quick-backup file that chose no log
+// level (as the shipped one): its logging is on with the program's default level, a
+// line for every file. A level the user then picks is kept.
+TEST_F(WizardTest, AConfigurationWithoutATemplateHasALogLevel)
+{
+    writeFile(programPath(QStringLiteral("Configurations/Templates/QuickBackup.ZVB")),
+              QStringLiteral("[Destination]\nFileName=QuickBackup.zip\nKeepLast=0\n"
+                             "[GeneralOptions]\nUseLog=0\nLogLevel=-1\n"));
+    Boxes boxes(QMessageBox::Yes);
+    for (const frmWizard::WizardType type : {frmWizard::Express, frmWizard::Custom}) {
+        SCOPED_TRACE(int(type));
+        open().show();
+        QTest::mouseClick(wizard->optWizardType[type], Qt::LeftButton);
+        QTest::keyClicks(wizard->txtConfiguration, QStringLiteral("Plain"));
+        QTest::mouseClick(wizard->cmdNav[3], Qt::LeftButton);
+        ASSERT_NE(step(), 0);
+        const QString path = programPath(QStringLiteral("Configurations/Plain.ZVB"));
+        ASSERT_TRUE(modProfile::SaveChanges(wizard.get(), path, false));
+        QMap<QString, QStringList> file = TestEnvironment::crudini(path);
+        EXPECT_EQ(value(file["GeneralOptions"], "UseLog"), "1");
+        EXPECT_EQ(value(file["GeneralOptions"], "LogLevel"), "2");
+
+        wizard->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"))->setLogLevel(1);
+        ASSERT_TRUE(modProfile::SaveChanges(wizard.get(), path, false));
+        file = TestEnvironment::crudini(path);
+        EXPECT_EQ(value(file["GeneralOptions"], "LogLevel"), "1");
+        QFile::remove(path);
+    }
+}
+
 // A fresh installation gets the default quick backup, and so does one whose template
 // folder lost the file; a file that is there stays the user's. Only when the default
 // itself is gone does the wizard give the message.
