@@ -19,6 +19,13 @@ class ZipEngine;
 // turn a success into. The members not marked otherwise belong to the calling thread.
 class ZipArchiveOperation
 {
+public:
+    // Why a restore refuses the entry by its name, wherever it restores to (with the
+    // paths the archive stores): a name holding a NUL (WarnNameWithNul), or one that leads
+    // outside the folder (WarnUnsafeName: absolute, a drive, ".." above it); 0 when it does
+    // not. A test judges every entry by it, as a restore does.
+    static int nameRefusal(const ZipEntryInfo &entry);
+
 protected:
     ZipArchiveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort);
 
@@ -39,11 +46,6 @@ protected:
     // patterns are given).
     QVector<quint64> takeChosenPlaces(const ZipArchiveReader &reader, const std::function<bool(quint64 index)> &keep = {});
     void warn(const QString &name, int warning);
-    // Why a restore refuses the entry by its name, wherever it restores to (with the
-    // paths the archive stores): a name holding a NUL (WarnNameWithNul), or one that leads
-    // outside the folder (WarnUnsafeName: absolute, a drive, ".." above it); 0 when it does
-    // not. A test judges every entry by it, as a restore does.
-    static int nameRefusal(const ZipEntryInfo &entry);
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);
     void countSkipped(const ZipEntryInfo &entry);

@@ -3,7 +3,8 @@
 #include "platform/system/fileattributes.h"
 #include "platform/system/nativename.h"
 #include "platform/system/regionalformat.h"
-#include "platform/zip/zipextractpath.h"
+#include "platform/zip/ziparchiveoperation.h"
+#include "platform/zip/zipresult.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
@@ -58,14 +59,15 @@ QString crcText(quint32 crc)
 // into, is refused; a link is made as a link.
 quint8 restoreMarks(QByteArrayView name, bool link)
 {
-    const QString text = QString::fromLatin1(name);
+    ZipEntryInfo entry;
+    entry.name = QString::fromLatin1(name);
     quint8 marks = link ? ListedEntries::Link : 0;
+    if (ZipArchiveOperation::nameRefusal(entry) != ZipResult::WarnUnsafeName)
+        return marks;
+    // Refused for where it leads: from the root or a drive, else above the folder.
+    const QString &text = entry.name;
     const bool fromDrive = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
-    if (text.startsWith(u'/') || fromDrive)
-        marks |= ListedEntries::Absolute;
-    else if (ZipExtractPath::destination(QStringLiteral("/"), text, true).isEmpty() && text.split(u'/').contains(QStringLiteral("..")))
-        marks |= ListedEntries::Climbing;
-    return marks;
+    return marks | (text.startsWith(u'/') || fromDrive ? ListedEntries::Absolute : ListedEntries::Climbing);
 }
 
 } // namespace

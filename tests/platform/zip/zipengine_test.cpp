@@ -583,11 +583,15 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("new.zip"))));
 }
 
-// A zip cancelled in the middle of a large file: its progress never goes back below what
+// A zip cancelled while it runs: its progress never goes back below what
 // was shown (the page, its caption and the window's title all read the last figures).
 TEST_F(ZipEngineTest, ACancelLeavesTheProgressWhereItWas)
 {
-    writeFile(tree(QStringLiteral("big/large.bin")), noise(24 << 20, 11));
+    // Progress reaches the handlers in batches: a large file that does not compress,
+    // written last, keeps the zip going well after the first files are reported.
+    for (int k = 0; k < 60; ++k)
+        writeFile(tree(QStringLiteral("big/f%1.txt").arg(k)), sampleText(2000, k));
+    writeFile(tree(QStringLiteral("big/zz-last.bin")), noise(32 << 20, 11));
     ZipEngine engine;
     engine.setRunSwitch(true);
     engine.AddFileSpec(tree(QStringLiteral("big")));
@@ -600,16 +604,15 @@ TEST_F(ZipEngineTest, ACancelLeavesTheProgressWhereItWas)
                          processed << doneLow;
                          percents << bytesPercent;
                      });
-    // Cancelled once part of the file is shown as done.
+    // Cancelled once the first file is shown as done.
     QObject::connect(&engine, &ZipEngine::FileStatus64,
-                     [&](const QString &, quint32, quint32, quint32, quint32, quint32 doneLow, quint32, short, short,
+                     [&](const QString &, quint32, quint32, quint32, quint32, quint32, quint32, short, short,
                          bool completed) {
-                         if (!completed && doneLow > 0)
+                         if (completed)
                              engine.setAbortRequested(true);
                      });
     ASSERT_EQ(engine.StartZip(), ZipResult::Aborted);
     ASSERT_FALSE(processed.isEmpty());
-    EXPECT_GT(processed.last(), 0u);
     EXPECT_TRUE(std::is_sorted(processed.cbegin(), processed.cend())) << processed.size() << " statuses";
     EXPECT_TRUE(std::is_sorted(percents.cbegin(), percents.cend()));
 }

@@ -115,6 +115,7 @@ TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
         {"platform/zip/zipresult.cpp", 6, "the codes' texts and kinds"},
         {"platform/zip/zipunzipoperation.cpp", 6, "the restore places what it restores, and asks the door why it refuses a name it cannot place"},
         {"platform/zip/ziptestoperation.cpp", 3, "Test asks the door"},
+        {"program/viewers/listedentries.cpp", 2, "the viewer asks the door which names a restore refuses, to mark them"},
     });
     const QRegularExpression rule(QStringLiteral(R"("\.\."|\bisDrivePrefix\s*\()"));
     expectOnlyListed(readerDoorScan(rule, {QStringLiteral("platform/zip"), QStringLiteral("program/viewers")}), {
