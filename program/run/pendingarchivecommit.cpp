@@ -79,14 +79,13 @@ void giveWay(Outcome &outcome)
     }
     outcome.told << (run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
                                                   : foreignArchiveText(archive, copy));
-    const QString identity = identifyInFolder(copy);
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
-    run.settled.record.written << identity;
-    run.settled.record.pieces.insert(identity, identifyPiecesInFolder(copy));
+    run.settled.record.written << run.identity;
+    run.settled.record.pieces.insert(run.identity, run.pieces);
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
-            {"KeptIdentity", identity},
+            {"KeptIdentity", run.identity},
             {"Owned", run.plan.recordChange.written.join(u',')},
             {"Gone", run.plan.recordChange.forgotten.join(u',')},
             {"Ended", DateText::runTime(Clock::now())},
@@ -320,6 +319,8 @@ Outcome commit(bool filesLeftOut)
     settling.oldIdentity = plan.oldIdentity;
     settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
     settling.foreign = plan.foreignOld;
+    settling.identity = run.identity;
+    settling.pieces = run.pieces;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
     // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.

@@ -369,10 +369,11 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         }
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
-        // does not take the new one's entry with it.
-        const QString written = identifyInFolder(s.archive);
+        // does not take the new one's entry with it. Known by its bytes as the engine wrote
+        // them; only a journal of an earlier version, which noted none, has it read.
+        const QString written = s.identity.isEmpty() ? identifyInFolder(s.archive) : s.identity;
         settled.record.written << written;
-        settled.record.pieces.insert(written, identifyPiecesInFolder(s.archive));
+        settled.record.pieces.insert(written, s.identity.isEmpty() ? identifyPiecesInFolder(s.archive) : s.pieces);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
