@@ -132,7 +132,13 @@ void frmMain::ConnectRun()
         },
         Qt::DirectConnection);
     // The record knows each file of the archive by its bytes as the engine wrote them.
-    connect(XZip, &ZipEngine::FileWritten, this, &PendingArchive::fileWritten, Qt::DirectConnection);
+    connect(
+        XZip, &ZipEngine::FileWritten, this,
+        [this](const QString &path, qint64 size, const QByteArray &digest) {
+            PendingArchive::fileWritten(path, size, digest);
+            CDStep().FileWritten(path, size, digest);
+        },
+        Qt::DirectConnection);
     connect(
         XZip, &ZipEngine::PreviewingFile64, this,
         [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
