@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
+struct evp_md_ctx_st;
 
 namespace SharedFolderFile {
 struct Identity;
@@ -19,6 +23,25 @@ struct Digest
     QByteArray sha256; // empty when the file could not be read
 
     bool valid() const { return !sha256.isEmpty(); }
+};
+
+// The digest of bytes given as they come, piece by piece (as a writer puts them out): the
+// same as of() gives for a file that holds them.
+class Stream
+{
+public:
+    Stream();
+    ~Stream();
+    Stream(Stream &&) noexcept;
+    Stream &operator=(Stream &&) noexcept;
+
+    void add(QByteArrayView bytes);
+    // The digest of the bytes added since the start (or the last take()), which starts again.
+    Digest take();
+
+private:
+    std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st *)> m_context;
+    qint64 m_size = 0;
 };
 
 // The digest of the regular file at `path`, read without ever waiting and never through

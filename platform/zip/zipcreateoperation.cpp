@@ -391,6 +391,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     int result = ZipResult::Success;
     QString replacedWorkingFile;
     QString inTheWay;
+    QList<ZipWrittenFile> written;
     m_pump.run([&] {
         const std::unique_ptr<ZipOutputSink> sink = openSink(archive, !prefix.isEmpty(), result);
         if (!sink)
@@ -471,8 +472,12 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             result = ZipResult::CannotWriteArchive;
             replacedWorkingFile = sink->replacedWorkingFile();
             inTheWay = sink->inTheWay();
+            return;
         }
+        written = sink->writtenFiles();
     });
+    for (const ZipWrittenFile &file : std::as_const(written))
+        emit m_engine.FileWritten(file.path, file.digest.size, file.digest.sha256);
     if (!inTheWay.isEmpty())
         warn(inTheWay, ZipResult::WarnNameInTheWay);
     else if (!replacedWorkingFile.isEmpty())

@@ -401,6 +401,10 @@ signals:
     // Part lPartNumber (from 1) of a set spanned over disks is complete on its disk, with
     // its size in bytes and its SHA-256 digest: what tells it from another file of its name.
     void PartWritten(qint32 lPartNumber, qint64 lSize, const QByteArray &digest);
+    // A zip has put its archive in place: each of its files (the archive, each piece of a
+    // split set, each part spanned over disks) by its path, size in bytes and SHA-256
+    // digest, taken from its bytes as they were written; raised before ProcessCompleted64.
+    void FileWritten(const QString &sPath, qint64 lSize, const QByteArray &digest);
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

@@ -37,6 +37,8 @@ bool ZipFileSink::open()
     m_save = std::make_unique<SharedFolderFile::SaveFile>(m_target);
     m_replaced.clear();
     m_inTheWay.clear();
+    m_writtenFiles.clear();
+    m_digest.take();
     const bool elsewhere = !m_tempFolder.isEmpty()
         && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();
     if (elsewhere) {
@@ -53,10 +55,18 @@ bool ZipFileSink::open()
     return true;
 }
 
+bool ZipFileSink::writeTarget(const char *data, qint64 size)
+{
+    if (m_save->file().write(data, size) != size)
+        return false;
+    m_digest.add(QByteArrayView(data, size));
+    return true;
+}
+
 bool ZipFileSink::flushBuffer()
 {
     if (!m_buffer.isEmpty() && !m_failed)
-        m_failed = m_out->write(m_buffer) != m_buffer.size();
+        m_failed = m_temp ? m_out->write(m_buffer) != m_buffer.size() : !writeTarget(m_buffer.constData(), m_buffer.size());
     m_buffer.clear();
     if (!m_failed && m_save && m_out == &m_save->file())
         startWriteBack();
@@ -84,7 +94,7 @@ bool ZipFileSink::write(const char *data, qint64 size)
     if (m_buffer.size() + size > BufferSize && !flushBuffer())
         return false;
     if (size >= BufferSize)
-        return !(m_failed = m_out->write(data, size) != size);
+        return !(m_failed = m_temp ? m_out->write(data, size) != size : !writeTarget(data, size));
     m_buffer.append(data, size);
     return true;
 }
@@ -100,7 +110,7 @@ bool ZipFileSink::commit()
             return false;
         QByteArray block;
         while (!(block = m_temp->read(BufferSize)).isEmpty()) {
-            if (m_save->file().write(block) != block.size())
+            if (!writeTarget(block.constData(), block.size()))
                 return false;
             startWriteBack();
         }
@@ -110,6 +120,8 @@ bool ZipFileSink::commit()
     if (m_beforeCommit)
         m_beforeCommit(m_save->file().handle());
     const bool done = m_save->commit();
+    if (done)
+        m_writtenFiles = {{m_target, m_digest.take()}};
     if (m_save->replaced())
         m_replaced = m_save->workingPath();
     m_inTheWay = m_save->inTheWay();

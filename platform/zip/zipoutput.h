@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/profile/filedigest.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -13,6 +16,14 @@ class QTemporaryFile;
 namespace SharedFolderFile {
 class SaveFile;
 }
+
+// A file a sink put in place: its path, and its size and SHA-256 digest taken from the bytes
+// as they went into it (never read back).
+struct ZipWrittenFile
+{
+    QString path;
+    FileDigest::Digest digest;
+};
 
 // Where the writer's bytes go, in order. The archive appears only when the sink is
 // committed; a discarded sink leaves the target as it was.
@@ -43,6 +54,10 @@ public:
     // A link or another user's file at the target's name in a folder others can write,
     // which the commit neither followed nor replaced. Empty when none.
     virtual QString inTheWay() const { return {}; }
+    // The files the sink has put in place, in the order of their numbers (a set's pieces or
+    // parts; an archive of one file is one), each known by the bytes that went into it.
+    // None from a sink that writes no file.
+    virtual QList<ZipWrittenFile> writtenFiles() const { return {}; }
 
 protected:
     // A file-size limit (ulimit -f) then fails a write, as a full disk does, instead of
@@ -67,12 +82,15 @@ public:
     void discard() override;
     QString replacedWorkingFile() const override { return m_replaced; }
     QString inTheWay() const override { return m_inTheWay; }
+    QList<ZipWrittenFile> writtenFiles() const override { return m_writtenFiles; }
     // Called with the written file's descriptor just before it takes the target's name:
     // its mode or owner are set on the file written, never on whatever has the name then.
     void setBeforeCommit(std::function<void(int descriptor)> adjust) { m_beforeCommit = std::move(adjust); }
 
 private:
     bool flushBuffer();
+    // Writes to the file that takes the target's name, whose digest follows its bytes.
+    bool writeTarget(const char *data, qint64 size);
     void startWriteBack();
     QString m_target;
     QString m_tempFolder;
@@ -87,4 +105,6 @@ private:
     bool m_failed = false;
     QString m_replaced;
     QString m_inTheWay;
+    FileDigest::Stream m_digest;
+    QList<ZipWrittenFile> m_writtenFiles;
 };

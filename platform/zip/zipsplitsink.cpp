@@ -70,6 +70,9 @@ bool ZipSplitSink::open()
     ignoreFileSizeLimitSignal();
     QByteArray signature;
     ZipFormat::Writer(signature).u32(ZipFormat::SpanningSignature);
+    QByteArray single;
+    ZipFormat::Writer(single).u32(ZipFormat::SingleSegmentSignature);
+    m_onlyPieceDigest.add(single);
     return startPiece() && write(signature);
 }
 
@@ -100,8 +103,11 @@ bool ZipSplitSink::write(const char *data, qint64 size)
             m_failed = true;
             break;
         }
-        if (m_part)
-            m_partDigest.addData(QByteArrayView(data, n));
+        const QByteArrayView bytes(data, n);
+        m_partDigest.add(bytes);
+        // Past the mark, which the first piece's other digest has as the mark of one piece.
+        if (m_index == 0 && m_used + n > 4)
+            m_onlyPieceDigest.add(bytes.sliced(std::max<qint64>(0, 4 - m_used)));
         m_used += n;
         m_written += quint64(n);
         data += n;
@@ -135,6 +141,7 @@ bool ZipSplitSink::startPiece()
         m_out = &piece->file();
         m_pieces.push_back(std::move(piece));
         m_limit = m_pieceSize;
+        m_partDigest.take();
         return true;
     }
     for (bool ask = m_index > 0;; ask = true) {
@@ -159,22 +166,26 @@ bool ZipSplitSink::openPart()
         m_part.reset();
         return false;
     }
-    m_partDigest.reset();
+    m_partDigest.take();
     m_out = &m_part->file();
     return true;
 }
 
 bool ZipSplitSink::endPiece()
 {
+    const FileDigest::Digest digest = m_partDigest.take();
     if (m_layout == Split) {
         // On the disk before it takes its name, as an archive of one file is.
         m_failed = !m_pieces.back()->close();
+        m_finishedParts.push_back({m_used, digest.sha256});
     } else {
+        const QString path = partPath();
         m_failed = !putInPlace(*m_part);
         m_part.reset();
         if (!m_failed) {
-            m_finishedParts.push_back({m_used, m_partDigest.result()});
-            m_changer.partWritten(qint32(m_finishedParts.size()), m_used, m_finishedParts.back().digest);
+            m_finishedParts.push_back({m_used, digest.sha256});
+            m_writtenFiles.append({path, digest});
+            m_changer.partWritten(qint32(m_finishedParts.size()), m_used, digest.sha256);
         }
     }
     m_out = nullptr;
@@ -298,13 +309,13 @@ bool ZipSplitSink::commit()
 {
     if (m_failed || !m_out)
         return false;
-    // A set of one piece is an ordinary archive: its mark says so.
-    const bool only = m_index == 0;
-    if (only) {
+    // A set of one piece is an ordinary archive: its mark says so, and so its digest does.
+    if (m_index == 0) {
         char marker[4];
         qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
         if (!m_out->seek(0) || m_out->write(marker, 4) != 4)
             return false;
+        m_partDigest = std::move(m_onlyPieceDigest);
     }
     if (!endPiece())
         return false;
@@ -313,13 +324,9 @@ bool ZipSplitSink::commit()
         m_pieces[i]->setTarget(QFileInfo(target).fileName());
         if (!putInPlace(*m_pieces[i]))
             return false;
+        m_writtenFiles.append({target, {m_finishedParts[i].size, m_finishedParts[i].digest}});
     }
     m_pieces.clear();
-    // A part spanned on a disk is known by its bytes, the mark among them.
-    if (only && m_layout != Split) {
-        if (const FileDigest::Digest digest = FileDigest::of(m_archive); digest.valid())
-            m_changer.partWritten(1, digest.size, digest.sha256);
-    }
     return true;
 }
 

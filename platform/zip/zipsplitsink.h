@@ -2,7 +2,6 @@
 
 #include "platform/zip/zipoutput.h"
 
-#include <QCryptographicHash>
 #include <QString>
 
 #include <memory>
@@ -120,6 +119,7 @@ public:
     void discard() override;
     QString replacedWorkingFile() const override { return m_replaced; }
     QString inTheWay() const override { return m_inTheWay; }
+    QList<ZipWrittenFile> writtenFiles() const override { return m_writtenFiles; }
 
     // Why the set stopped before its end, if it did.
     enum Stop {
@@ -171,14 +171,20 @@ private:
     Stop m_stopped = NotStopped;
     std::vector<std::unique_ptr<SharedFolderFile::SaveFile>> m_pieces; // split: every piece until committed
     std::unique_ptr<SharedFolderFile::SaveFile> m_part; // spanned: the part on the disk in place
-    // Spanned: each finished part's size and digest, and the digest of the part being written.
+    // Each finished piece's or part's size and digest, and the digest of the one being
+    // written, from its bytes as they go out.
     struct FinishedPart
     {
         qint64 size;
         QByteArray digest;
     };
     std::vector<FinishedPart> m_finishedParts;
-    QCryptographicHash m_partDigest{QCryptographicHash::Sha256};
+    FileDigest::Stream m_partDigest;
+    // The first piece's digest with the mark of an archive of one piece in place of the
+    // spanning mark, which a set that ends in its first piece has there in the end.
+    FileDigest::Stream m_onlyPieceDigest;
+    // The pieces and parts put in place.
+    QList<ZipWrittenFile> m_writtenFiles;
     QFileDevice *m_out = nullptr;
     QString m_replaced;
     QString m_inTheWay;

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLineEdit>
@@ -389,10 +390,24 @@ void RunDiscStep::PartWritten(int number, qint64 size, const QByteArray &digest)
     m_Parts.insert(number, {size, digest});
 }
 
+void RunDiscStep::FileWritten(const QString &path, qint64 size, const QByteArray &digest)
+{
+    m_Written.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), {size, digest});
+}
+
+QString RunDiscStep::WrittenIdentity() const
+{
+    const auto part = m_Parts.constFind(RunState::CurDisk);
+    const Part written = part != m_Parts.cend() ? *part
+                                                : m_Written.value(QDir::cleanPath(QFileInfo(Files.value(0)).absoluteFilePath()));
+    return written.digest.isEmpty() ? QString() : ArchiveRecord::identity(written.size, written.digest);
+}
+
 void RunDiscStep::Forget()
 {
     Files.clear();
     m_Parts.clear();
+    m_Written.clear();
     m_OnDisc.clear();
 }
 
@@ -585,7 +600,7 @@ void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testW
                          false, true);
     }
     if (!testWrite) {
-        if (const QString identity = ArchiveRecord::identify(Files[0]); !identity.isEmpty())
+        if (const QString identity = WrittenIdentity(); !identity.isEmpty())
             m_OnDisc.insert(RunState::CurDisk, identity);
         modFunctions::KillFile(Files[0]);
     }

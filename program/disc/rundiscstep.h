@@ -85,6 +85,10 @@ public:
     // Part `number` (from 1) of a spanned archive is complete in its local file: its size
     // and SHA-256 digest, by which a disc that holds it is known. Part 1 begins a new set.
     void PartWritten(int number, qint64 size, const QByteArray &digest);
+    // A file of the archive took its name as the zip ended (an archive of one file among
+    // them): its size and SHA-256 digest as the zip wrote it, by which the record knows the
+    // disc's copy of it.
+    void FileWritten(const QString &path, qint64 size, const QByteArray &digest);
     // The number of the part of the run's set, written to disc so far, that the disc in
     // the writer holds (the disc was not exchanged): told by the part's size and bytes on
     // the disc, never by its label or name, which every disc of a set shares. 0 when none.
@@ -155,6 +159,12 @@ private:
         QByteArray digest;
     };
     QMap<int, Part> m_Parts;
+    // The files the zip put in place, by path: size and digest.
+    QMap<QString, Part> m_Written;
+    // The identity of the local file given to the writer for the disc in it, from its bytes
+    // as the zip wrote them (the part of its number, or the archive of one file); empty
+    // when the zip told none.
+    QString WrittenIdentity() const;
     // The parts this run wrote to discs and verified there, by number: their identities.
     QMap<int, QString> m_OnDisc;
 };

@@ -117,6 +117,12 @@ QString startFromSet(const QString &from, const QString &to, const SharedFolderF
     return {};
 }
 
+// The path as the engine tells it of a file it wrote, whichever way it was written.
+QString cleanedPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace
 
 namespace Internal {
@@ -232,13 +238,33 @@ bool pending()
     return current().stage == Run::Writing;
 }
 
+void fileWritten(const QString &path, qint64 size, const QByteArray &digest)
+{
+    Run &run = current();
+    if (run.stage == Run::Writing && !digest.isEmpty())
+        run.writtenFiles.insert(cleanedPath(path), ArchiveRecord::identity(size, digest));
+}
+
 void written()
 {
     Run &run = current();
-    if (run.stage != Run::Writing || run.plan.inPlace)
+    if (run.stage != Run::Writing)
         return;
+    // Written in place, the last part told under the archive's name is the one the disk in
+    // the drive holds under it.
+    const QString archive = cleanedPath(run.writePath);
+    run.identity = run.writtenFiles.value(archive);
+    run.pieces.clear();
+    for (int n = 1; run.writtenFiles.contains(ZipSplitSink::splitPieceName(archive, n)); ++n)
+        run.pieces << run.writtenFiles.value(ZipSplitSink::splitPieceName(archive, n));
+    if (run.plan.inPlace) {
+        record({{"ArchiveIdentity", run.identity}});
+        return;
+    }
     run.written = setIdentity(run.writePath);
-    record({{"TemporaryIdentity", run.written}});
+    record({{"TemporaryIdentity", run.written},
+            {"ArchiveIdentity", run.identity},
+            {"PieceIdentities", run.pieces.join(u',')}});
 }
 
 QString keptAs()

@@ -102,6 +102,12 @@ QString unjournaled();
 // Whether a run's archive is pending (begun and neither committed nor discarded).
 bool pending();
 
+// A file of the pending archive took its name as the engine finished it (the archive, a
+// piece of its split set, a part written in place): its path, and its size and SHA-256
+// digest from its bytes as the engine wrote them. The run's record takes the identities of
+// its files from these, never from reading the files back.
+void fileWritten(const QString &path, qint64 size, const QByteArray &digest);
+
 // The engine has finished the pending archive under the path begin() gave: the run
 // records which file that is (and its pieces), and commits or removes only that one.
 void written();

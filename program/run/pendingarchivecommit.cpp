@@ -138,10 +138,9 @@ void giveWay(Outcome &outcome, bool filesLeftOut, const QString &takenPiece = {}
     outcome.told << (!takenPiece.isEmpty()           ? pieceTakenText(takenPiece, copy)
                      : run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
                                                     : foreignArchiveText(archive, copy));
-    const QString identity = identifyInFolder(copy);
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
-            {"KeptIdentity", identity},
+            {"KeptIdentity", run.identity},
             {"Owned", run.plan.recordChange.written.join(u',')},
             {"Gone", run.plan.recordChange.forgotten.join(u',')},
             {"Ended", DateText::runTime(Clock::now())},
@@ -415,6 +414,8 @@ Outcome commit(bool filesLeftOut)
     settling.oldIdentity = plan.oldIdentity;
     settling.keptInPlace = plan.inPlace && run.asideMoved && !run.asideBack && keep;
     settling.foreign = plan.foreignOld;
+    settling.identity = run.identity;
+    settling.pieces = run.pieces;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
     // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.

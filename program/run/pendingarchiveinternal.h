@@ -172,6 +172,11 @@ struct Run
     // The archive written under writePath as the run left it there (see setIdentity()):
     // only that is put in place or removed.
     QString written;
+    // The identities of the files the engine wrote, by path (see fileWritten()), and of
+    // the archive and its pieces, by number from 1, taken from those when it finished.
+    QMap<QString, QString> writtenFiles;
+    QString identity;
+    QStringList pieces;
     // Where the old archive goes aside while the new one takes its names: a hidden name
     // drawn at the commit, taken only while free.
     QString previous;
@@ -251,6 +256,10 @@ struct Settling
     // Written in place: the identities of the old parts the run itself already removed
     // (set aside, or for room), which are waited for nowhere.
     QStringList removedParts;
+    // The identity of the archive the run put in place and those of its pieces, as the
+    // engine wrote them; empty from a journal of an earlier version, which noted none.
+    QString identity;
+    QStringList pieces;
 };
 
 // The destination folder and the identities of files (pendingarchivefolder.cpp).

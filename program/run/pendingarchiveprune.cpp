@@ -376,11 +376,12 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         }
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
-        // does not take the new one's entry with it.
+        // does not take the new one's entry with it. Known by its bytes as the engine wrote
+        // them; only a journal of an earlier version, which noted none, has it read.
         const QString current = s.current.isEmpty() ? s.archive : s.current;
-        const QString written = identifyInFolder(current);
+        const QString written = s.identity.isEmpty() ? identifyInFolder(current) : s.identity;
         settled.record.written << written;
-        settled.record.pieces.insert(written, identifyPiecesInFolder(current));
+        settled.record.pieces.insert(written, s.identity.isEmpty() ? identifyPiecesInFolder(current) : s.pieces);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
@@ -403,6 +404,8 @@ QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOu
     s.configuration = plan.configuration;
     s.archive = plan.archive;
     s.current = copy;
+    s.identity = current().identity;
+    s.pieces = current().pieces;
     s.record = plan.recordChange;
     s.prune = filesLeftOut ? QStringList() : copiesToPrune(counted);
     s.replacing = !plan.keepOld && !plan.refresh;

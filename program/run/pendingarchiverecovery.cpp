@@ -201,6 +201,8 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
         settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
         settling.refresh = read("Refresh") == u"1";
         settling.foreign = read("Foreign") == u"1";
+        settling.identity = read("ArchiveIdentity");
+        settling.pieces = read("PieceIdentities").split(u',', Qt::SkipEmptyParts);
         const QMap<int, QString> written = partIdentities(partsFrom(read("WrittenPieces")));
         settling.pruneSets = read("PruneSets").split(u',', Qt::SkipEmptyParts);
         settling.newParts = written.values();

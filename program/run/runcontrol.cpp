@@ -131,6 +131,14 @@ void frmMain::ConnectRun()
             CDStep().PartWritten(number, size, digest);
         },
         Qt::DirectConnection);
+    // The record knows each file of the archive by its bytes as the engine wrote them.
+    connect(
+        XZip, &ZipEngine::FileWritten, this,
+        [this](const QString &path, qint64 size, const QByteArray &digest) {
+            PendingArchive::fileWritten(path, size, digest);
+            CDStep().FileWritten(path, size, digest);
+        },
+        Qt::DirectConnection);
     connect(
         XZip, &ZipEngine::PreviewingFile64, this,
         [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
@@ -566,7 +574,7 @@ void frmMain::tmrVerify_Timer()
     RunState::InTestingFile = true;
     modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
     modCommon::LoadVideo(AVIPlayer, 105);
-    // The zip's "Copying the file..." is over; the test's time text follows at the
+    // The zip's "Finishing the archive..." is over; the test's time text follows at the
     // timer's first tick, which a short test never reaches.
     setStatusPanel(2, QStringLiteral("Testing the backup..."));
     RunState::FirstStatus = false;
@@ -621,8 +629,10 @@ void frmMain::XZip_GlobalStatus64(qint32, qint32, qint32, short nFilesPercent, q
             MajorStatus->setValue(nBytesPercent);
         }
         if (nBytesPercent >= 100) {
-            setWindowTitle(QStringLiteral("Copying the file..."));
-            setStatusPanel(2, QStringLiteral("Copying the file..."));
+            // Every file is in: the engine ends the archive (its directory, a temporary
+            // file copied beside the old archive) and the run puts it in place.
+            setWindowTitle(QStringLiteral("Finishing the archive..."));
+            setStatusPanel(2, QStringLiteral("Finishing the archive..."));
             tmrRemain->stop();
             QApplication::processEvents();
         } else if (nBytesPercent != LastPercent) {

@@ -5,6 +5,7 @@
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <csignal>
 
 #include <fcntl.h>
@@ -920,3 +922,60 @@ TEST_F(ZipEngineTest, TemporaryFolderAndMissingDestination)
 }
 
 } // namespace
+
+// Each file a zip puts in place is told with its size and SHA-256 from its bytes as they
+// were written, and those are the bytes on the disk, whichever way it was written: beside
+// its place or copied from a temporary folder, behind a self-extractor, updated from the
+// archive already there, in pieces, or as a set that ends in its first piece or part
+// (whose mark is written over once that is known; such a set is not updated).
+TEST_F(ZipEngineTest, EachFileWrittenIsToldByTheBytesOnTheDisk)
+{
+    writeFile(tree("sub/large.bin"), noise(300 << 10, 7), Y2024);
+    struct Case
+    {
+        const char *name;
+        std::function<void(ZipEngine &)> set;
+        int files;
+        bool updated = true;
+    };
+    const QString tempFolder = m_dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(tempFolder);
+    const Case cases[] = {
+        {"beside", [](ZipEngine &) {}, 1},
+        {"temporary folder", [&](ZipEngine &e) { e.setUseTempFile(true); e.setTempFileFolder(tempFolder); }, 1},
+        {"self-extractor", [](ZipEngine &e) { e.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE)); }, 1},
+        {"pieces", [](ZipEngine &e) { e.setCompressionStrength(0); e.setSplitPieceSize(128 << 10); }, 3},
+        {"one piece", [](ZipEngine &e) { e.setSplitPieceSize(4 << 20); }, 1, false},
+        {"one part", [](ZipEngine &e) { e.setSpanningMode(1); }, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool update : {false, true}) {
+            if (update && !c.updated)
+                continue;
+            SCOPED_TRACE(update ? "updated" : "new");
+            const QString folder = m_dir.filePath(QStringLiteral("out-%1").arg(c.name));
+            if (!update)
+                QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            if (update)
+                writeFile(tree("added.txt"), sampleText(40, 9), Y2024);
+            ZipEngine engine;
+            c.set(engine);
+            QMap<QString, QString> told;
+            QObject::connect(&engine, &ZipEngine::FileWritten, [&](const QString &path, qint64 size, const QByteArray &digest) {
+                told.insert(QFileInfo(path).fileName(), QString::number(size) + u':' + QString::fromLatin1(digest.toHex()));
+            });
+            ASSERT_EQ(zipTree(engine, folder + QStringLiteral("/out.zip")), ZipResult::Success);
+            QMap<QString, QString> onDisk;
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                const QByteArray bytes = readFile(folder + u'/' + name);
+                onDisk.insert(name, QString::number(bytes.size()) + u':' +
+                                        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+            }
+            EXPECT_EQ(onDisk.size(), c.files);
+            EXPECT_EQ(told, onDisk);
+        }
+        QFile::remove(tree("added.txt"));
+    }
+}

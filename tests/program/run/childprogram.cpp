@@ -449,6 +449,18 @@ qint64 ChildProgram::peakMemory() const
     return 0;
 }
 
+qint64 ChildProgram::bytesRead() const
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(programId()));
+    if (ended() || !io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 QString ChildProgram::errorFile() const
 {
     return m_world.filePath(QStringLiteral("program.err"));

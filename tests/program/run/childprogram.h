@@ -114,6 +114,9 @@ public:
     // The most memory the running program has held (its peak resident size), in bytes;
     // 0 when it does not run.
     qint64 peakMemory() const;
+    // How many bytes the running program has read so far, all its threads together, from
+    // files, pipes and sockets alike (the kernel's count, rchar); -1 when it does not run.
+    qint64 bytesRead() const;
 
     // What the program start() made wrote to its standard error.
     QString errorOutput() const;

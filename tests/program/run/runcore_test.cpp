@@ -409,7 +409,7 @@ TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunSucceededSaysItIsComplete)
 }
 
 // The status bar follows the run from the zip's end into the archive test: the test's
-// progress does not stand under "Copying the file...".
+// progress does not stand under "Finishing the archive...".
 TEST_F(RunCoreTest, TheArchiveTestIsNotShownAsCopying)
 {
     oneFileToBackUp("Data.zip");
@@ -426,7 +426,7 @@ TEST_F(RunCoreTest, TheArchiveTestIsNotShownAsCopying)
     ASSERT_TRUE(run.window->RunOpen());
     run.window->tmrVerify_Timer();
     EXPECT_EQ(panels.filter("test: ").value(0), "test: Testing the backup...") << panels.join(" | ").toStdString();
-    EXPECT_TRUE(panels.contains("zip: Copying the file...")) << panels.join(" | ").toStdString();
+    EXPECT_TRUE(panels.contains("zip: Finishing the archive...")) << panels.join(" | ").toStdString();
     run.window->DoCleanup(true);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
 }
@@ -852,7 +852,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
          "Doing the backup...(50%)"},
         {QLocale::English, QLocale::UnitedStates, 0, 0, 0, 0, 0, "0.00 Mb of 0.00 Mb", "Doing the backup...(0%)"},
         {QLocale::English, QLocale::UnitedStates, 5242880, 0, 5242880, 0, 100, "5.00 Mb of 5.00 Mb",
-         "Copying the file..."},
+         "Finishing the archive..."},
     };
     struct Label
     {
@@ -881,7 +881,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
                 EXPECT_EQ(w.windowTitle(), row.title);
                 EXPECT_EQ(w.StatusBar1->panelText(1), "Compression 37%");
                 if (row.percent >= 100) {
-                    EXPECT_EQ(w.StatusBar1->panelText(2), "Copying the file...");
+                    EXPECT_EQ(w.StatusBar1->panelText(2), "Finishing the archive...");
                     EXPECT_FALSE(w.tmrRemain->isActive());
                 }
             }
