@@ -80,6 +80,19 @@ private:
     bool m_ok = true;
 };
 
+// The fields a local and a central header share, in the same order: from the version
+// needed to extract (passed over) to the entry's sizes.
+void readSharedHeaderFields(Fields &f, SfxEntry &entry)
+{
+    f.skip(2);
+    entry.flags = f.u16();
+    entry.method = f.u16();
+    entry.dosTime = f.u32();
+    entry.crc = f.u32();
+    entry.compressedSize = f.u32();
+    entry.size = f.u32();
+}
+
 // The first extra field of that tag in a list of extra fields, as (start, size) within it.
 bool findExtra(const std::string &extra, std::uint16_t tag, std::size_t &start, std::size_t &size)
 {
@@ -286,13 +299,7 @@ bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::ui
         if (f.u32() != CentralHeaderSignature)
             return false;
         entry.versionMadeBy = f.u16();
-        f.skip(2);
-        entry.flags = f.u16();
-        entry.method = f.u16();
-        entry.dosTime = f.u32();
-        entry.crc = f.u32();
-        entry.compressedSize = f.u32();
-        entry.size = f.u32();
+        readSharedHeaderFields(f, entry);
         const std::uint16_t nameLength = f.u16();
         const std::uint16_t extraLength = f.u16();
         const std::uint16_t commentLength = f.u16();
@@ -381,13 +388,7 @@ bool SfxArchive::readLocalEntry(std::uint64_t at, SfxEntry &entry, std::uint64_t
     Fields f(header, sizeof header);
     if (f.u32() != LocalHeaderSignature)
         return false;
-    f.skip(2);
-    entry.flags = f.u16();
-    entry.method = f.u16();
-    entry.dosTime = f.u32();
-    entry.crc = f.u32();
-    entry.compressedSize = f.u32();
-    entry.size = f.u32();
+    readSharedHeaderFields(f, entry);
     const std::uint16_t nameLength = f.u16();
     const std::uint16_t extraLength = f.u16();
     std::string rest(std::size_t(nameLength) + extraLength, '\0');
