@@ -74,17 +74,8 @@ void touch(const QString &path, const QDateTime &when)
     ::utimes(QFile::encodeName(path).constData(), times);
 }
 
-class ChildArchiveTest : public ::testing::Test
+class ChildArchiveTest : public ChildProgramTest
 {
-protected:
-    void SetUp() override
-    {
-        const QString why = child.unusable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
-    ChildProgram child;
 };
 
 // Files of the user's beside the archive that only look like its copies or pieces stay

@@ -125,6 +125,13 @@ QString ChildProgram::unusable() const
     return {};
 }
 
+void ChildProgramTest::SetUp()
+{
+    const QString why = child.unusable();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
 QString ChildProgram::cannotInjectFaults()
 {
     QProcess probe;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
@@ -166,6 +167,16 @@ bool ChildProgram::waitFor(Predicate predicate, int milliseconds)
     }
     return true;
 }
+
+// The fixture of a test through the built program: the test is skipped where the child
+// cannot run.
+class ChildProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    ChildProgram child;
+};
 
 // Small and full disks for the child's folders.
 namespace ChildDisk {

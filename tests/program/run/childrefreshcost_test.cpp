@@ -35,17 +35,8 @@ void putBack(const QString &path, const QByteArray &bytes, const QDateTime &modi
     ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
-class ChildRefreshCostTest : public ::testing::TestWithParam<int>
+class ChildRefreshCostTest : public ChildProgramTest, public ::testing::WithParamInterface<int>
 {
-protected:
-    void SetUp() override
-    {
-        const QString why = child.unusable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
-    ChildProgram child;
 };
 
 TEST_P(ChildRefreshCostTest, ARefreshCarriesOverTheUnchangedAndCompressesTheChanged)

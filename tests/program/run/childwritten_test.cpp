@@ -35,17 +35,8 @@ qint64 bytesIn(const QString &folder)
     return bytes;
 }
 
-class ChildWrittenTest : public ::testing::Test
+class ChildWrittenTest : public ChildProgramTest
 {
-protected:
-    void SetUp() override
-    {
-        const QString why = child.unusable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
-    ChildProgram child;
 };
 
 // Stored (so that the archive is as large as its sources), each run into a folder of its
