@@ -100,6 +100,19 @@ QStringList backupIdentities(const QString &folder, const QString &prefix)
     return RunFiles::identitiesOf(paths);
 }
 
+// Starts the program by hand, the hand put into it, and opens Restore > Show Files... (the
+// menu's one item) on the configuration's row.
+void openShowFiles(ChildProgram &child, ChildHand &hand, const QString &name)
+{
+    child.byHandOnly(name);
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow(name); }, ChildProgram::GuardMilliseconds))
+        << "no row shows " << name.toStdString();
+    ASSERT_TRUE(hand.press("Alt+R"));
+    ASSERT_TRUE(hand.press("Return"));
+}
+
 class ChildRecordTest : public ::testing::Test
 {
 protected:
@@ -118,6 +131,28 @@ protected:
         return recordRunOnce(world, {name}) && world.stored(name, "Backup", "Status") == "OK";
     }
 
+    // Runs the configurations in the order given, each from its own source, round after
+    // round: each backup holds the text "<name> <round>".
+    void runInTurns(const QMap<QString, QString> &sources, const QStringList &order, int rounds)
+    {
+        for (int round = 1; round <= rounds; ++round) {
+            for (const QString &name : order) {
+                ASSERT_TRUE(runWith(child, name, sources.value(name), name + ' ' + QString::number(round)))
+                    << child.applicationLog().join('\n').toStdString();
+            }
+        }
+    }
+
+    // `dest` holds exactly the backups named by their texts, and each configuration's record
+    // holds its own of them.
+    void expectOwnBackups(const QString &dest, const QStringList &backups, const QStringList &names)
+    {
+        EXPECT_EQ(recordBackups(dest).keys(), backups) << shownFolder(dest).toStdString();
+        EXPECT_EQ(folderFiles(dest).size(), backups.size()) << shownFolder(dest).toStdString();
+        for (const QString &name : names)
+            EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+    }
+
     ChildProgram child;
 };
 
@@ -131,17 +166,8 @@ TEST_F(ChildRecordTest, TwoConfigurationsOnOneNameEachKeepTheirOwnLastCopies)
     const QString dest = child.folder("dest");
     for (auto source = sources.cbegin(); source != sources.cend(); ++source)
         child.writeScheduled(source.key(), {source.value()}, dest, "Data.zip", 0, 2);
-    for (int round = 1; round <= 5; ++round) {
-        for (const QString name : {"A", "B"}) {
-            ASSERT_TRUE(runWith(child, name, sources.value(name), name + ' ' + QString::number(round)))
-                << child.applicationLog().join('\n').toStdString();
-        }
-    }
-    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"A 3", "A 4", "A 5", "B 3", "B 4", "B 5"}))
-        << shownFolder(dest).toStdString();
-    EXPECT_EQ(folderFiles(dest).size(), 6) << shownFolder(dest).toStdString();
-    for (const QString name : {"A", "B"})
-        EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(runInTurns(sources, {"A", "B"}, 5));
+    expectOwnBackups(dest, {"A 3", "A 4", "A 5", "B 3", "B 4", "B 5"}, {"A", "B"});
 }
 
 // A nightly backup of sources that did not change, Create New File with "Keep last 2", five
@@ -178,16 +204,8 @@ TEST_F(ChildRecordTest, OverwriteAndKeepLastOnOneNameEachKeepTheirOwnCount)
     const QMap<QString, QString> sources{{"K", child.folder("k")}, {"O", child.folder("o")}};
     child.writeScheduled("O", {sources.value("O")}, dest, "Data.zip", 1, 0);
     child.writeScheduled("K", {sources.value("K")}, dest, "Data.zip", 0, 2);
-    for (int round = 1; round <= 6; ++round) {
-        for (const QString name : {"O", "K"}) {
-            ASSERT_TRUE(runWith(child, name, sources.value(name), name + ' ' + QString::number(round)))
-                << child.applicationLog().join('\n').toStdString();
-        }
-    }
-    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"K 4", "K 5", "K 6", "O 6"})) << shownFolder(dest).toStdString();
-    EXPECT_EQ(folderFiles(dest).size(), 4) << shownFolder(dest).toStdString();
-    for (const QString name : {"O", "K"})
-        EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(runInTurns(sources, {"O", "K"}, 6));
+    expectOwnBackups(dest, {"K 4", "K 5", "K 6", "O 6"}, {"O", "K"});
 }
 
 // A configuration from a version that kept no record (no Archives=), which has run before,
@@ -259,13 +277,7 @@ TEST_F(ChildRecordTest, AnotherUsersFileAtTheNameStopsNeitherKeepLastNorShowFile
     ChildHand hand{child};
     if (const QString why = hand.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    child.byHandOnly("Data");
-    ASSERT_TRUE(child.startByHand());
-    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
-    // Restore > Show Files..., the menu's one item.
-    ASSERT_TRUE(hand.press("Alt+R"));
-    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_NO_FATAL_FAILURE(openShowFiles(child, hand, "Data"));
     const bool opened = ChildProgram::waitFor(
         [&] {
             for (const QJsonValue &window : hand.windows()) {
@@ -301,12 +313,7 @@ TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
     ChildHand hand{child};
     if (const QString why = hand.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    child.byHandOnly("Data");
-    ASSERT_TRUE(child.startByHand());
-    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
-    ASSERT_TRUE(hand.press("Alt+R"));
-    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_NO_FATAL_FAILURE(openShowFiles(child, hand, "Data"));
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("extra.txt"); }, ChildProgram::GuardMilliseconds))
         << QJsonDocument(hand.windows()).toJson().toStdString();
     // Actions > Delete File(s)..., then OK to the question.
