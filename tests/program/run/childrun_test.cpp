@@ -88,6 +88,53 @@ void startToDiskTwo(ChildProgram &child, ChildHand &hand, ChildDisk::Drive *driv
     ASSERT_TRUE(hand.press("Return"));
 }
 
+// Waits until the run shows the request for a disk, puts `disk` into the drive and answers
+// with Return.
+void answerDiskRequest(ChildProgram &child, ChildHand &hand, ChildDisk::Drive &drive, const QString &request,
+                       const QString &disk)
+{
+    ASSERT_TRUE(hand.waitForText(request, ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(drive.insert(disk));
+    ASSERT_TRUE(hand.press("Return"));
+}
+
+// Runs "Span" to its end over two disks, the hand put into the program: `disk1` is in the
+// drive as it starts, `disk2` goes in at the request for disk #2.
+void runOverTwoDisks(ChildProgram &child, ChildHand &hand, ChildDisk::Drive &drive, const QString &disk1,
+                     const QString &disk2)
+{
+    ASSERT_TRUE(drive.insert(disk1));
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, disk2));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+}
+
+// Writes the scheduled configuration "Span" (Always span, Overwrite, stored in 64 KiB
+// pieces) of a source holding one small file, and runs it once: its archive is one piece
+// in the destination.
+void runFirstSmallSpan(ChildProgram &child, const QString &source, const QString &destination)
+{
+    RunFiles::write(source + "/first.txt", "the first generation");
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, destination, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span"));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+}
+
+// After runFirstSmallSpan: adds a larger file to the source, makes "Span" due again and starts
+// the program, the hand put into it, until its run asks for disk #2.
+void startBiggerSpanToDiskTwo(ChildProgram &child, ChildHand &hand, const QString &source)
+{
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+}
+
 class ChildRunTest : public ::testing::Test
 {
 protected:
@@ -781,14 +828,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     const PlantedFile &point = GetParam();
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
-    RunFiles::write(source + "/first.txt", "the first generation");
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, dest, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Span"));
-    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    ASSERT_NO_FATAL_FAILURE(runFirstSmallSpan(child, source, dest));
     ASSERT_EQ(folderFiles(dest), QStringList{"Data.zip"});
     const QByteArray previous = RunFiles::read(dest + "/Data.zip");
 
@@ -941,14 +981,7 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     ChildDisk::Drive drive(child.folder("usb"));
     ASSERT_TRUE(drive.insert(first.path));
     const QString source = child.folder("source");
-    RunFiles::write(source + "/first.txt", "the first generation");
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Span"));
-    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    ASSERT_NO_FATAL_FAILURE(runFirstSmallSpan(child, source, drive.path));
     const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
     const QString previousSet = ArchiveRecord::identify(first.path + "/Data.zip");
     const QByteArray another = "another backup's archive";
@@ -959,10 +992,7 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     ChildHand hand(child);
     if (const QString why = hand.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
-    child.handOver(source);
-    child.makeDue("Span");
-    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+    ASSERT_NO_FATAL_FAILURE(startBiggerSpanToDiskTwo(child, hand, source));
     ASSERT_TRUE(drive.insert(other.path));
     child.kill();
     ASSERT_EQ(folderFiles(first.path), QStringList({"Data.zip", "Data1.zip"}));
@@ -992,9 +1022,20 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     EXPECT_EQ(ArchiveRecord::identify(drive.path + "/Data.zip"), partLeft);
 }
 
-// Two disks of 512 KiB exchanged in one drive, and the scheduled configuration "Span"
-// (Always span, Overwrite, stored) of a source that takes both: disk 1's part fills it,
-// disk 2's leaves too little room beside it for another part.
+// The scheduled configuration "Span" (Always span, stored, the existing-file action given)
+// of a source that takes two disks of 512 KiB in the drive: disk 1's part fills it, disk 2's
+// leaves too little room beside it for another part.
+void writeTwoDiskSpan(ChildProgram &child, const QString &source, const QString &drive, int ifExist)
+{
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive, "Data.zip", ifExist, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+}
+
+// Two disks of 512 KiB exchanged in one drive, and "Span" (Overwrite) of a source that
+// takes both.
 struct TwoFullSpanDisks
 {
     explicit TwoFullSpanDisks(ChildProgram &child)
@@ -1003,15 +1044,36 @@ struct TwoFullSpanDisks
         , drive(child.folder("usb"))
         , source(child.folder("source"))
     {
-        RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
-        child.handOver(source);
-        child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                             "[ZipOptions]\nCompLevel=0\n"
-                             "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+        writeTwoDiskSpan(child, source, drive.path, 1);
     }
 
     ChildDisk::Tmpfs first;
     ChildDisk::Tmpfs second;
+    ChildDisk::Drive drive;
+    const QString source;
+};
+
+// Four disks of 512 KiB exchanged in one drive, and "Span" (Create New File) of a source
+// that takes two of them; the other two are fresh.
+struct FourSpanDisks
+{
+    explicit FourSpanDisks(ChildProgram &child)
+        : first(child.folder("disk1"), "512k")
+        , second(child.folder("disk2"), "512k")
+        , fresh(child.folder("disk3"), "512k")
+        , another(child.folder("disk4"), "512k")
+        , drive(child.folder("usb"))
+        , source(child.folder("source"))
+    {
+        writeTwoDiskSpan(child, source, drive.path, 0);
+    }
+
+    bool mounted() const { return first.mounted && second.mounted && fresh.mounted && another.mounted; }
+
+    ChildDisk::Tmpfs first;
+    ChildDisk::Tmpfs second;
+    ChildDisk::Tmpfs fresh;
+    ChildDisk::Tmpfs another;
     ChildDisk::Drive drive;
     const QString source;
 };
@@ -1155,14 +1217,11 @@ TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDisk
             .arg(part)
             .arg(size);
     };
-    ASSERT_TRUE(drive.insert(first.path));
     {
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
-        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(runOverTwoDisks(child, hand, drive, first.path, second.path));
     }
     const QString oldPart = ArchiveRecord::identify(drive.path + "/Data.z02");
     const qint64 oldPartSize = QFileInfo(drive.path + "/Data.z02").size();
@@ -1219,21 +1278,10 @@ TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDisk
 // run ends well, and disk 2 still holds the previous set's part byte for byte.
 TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
 {
-    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
-    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
-    ChildDisk::Tmpfs fresh(child.folder("disk3"), "512k");
-    ChildDisk::Tmpfs another(child.folder("disk4"), "512k");
-    if (!first.mounted || !second.mounted || !fresh.mounted || !another.mounted)
+    FourSpanDisks disks(child);
+    if (!disks.mounted())
         GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
-    ChildDisk::Drive drive(child.folder("usb"));
-    const QString source = child.folder("source");
-    // Stored as it is, it takes both disks: disk 2's part leaves too little room beside it
-    // for another part.
-    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    auto &[first, second, fresh, another, drive, source] = disks;
     QByteArray previousPart;
     for (const QString &disk1 : {first.path, fresh.path}) {
         const bool again = disk1 == fresh.path;
@@ -1253,10 +1301,7 @@ TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
             const QString full = "This disk is full. Its room is taken by part 2 of this backup's previous set "
                                  "(Data.z02), which Create New File keeps: insert a disk with more room, or Cancel to "
                                  "keep the previous backup as it was.";
-            ASSERT_TRUE(hand.waitForText(full, ChildProgram::GuardMilliseconds))
-                << child.applicationLog().join('\n').toStdString();
-            ASSERT_TRUE(drive.insert(another.path));
-            ASSERT_TRUE(hand.press("Return"));
+            ASSERT_NO_FATAL_FAILURE(answerDiskRequest(child, hand, drive, full, another.path));
         }
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
@@ -1277,27 +1322,15 @@ TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
 // sets are whole afterwards, each on its own disks.
 TEST_F(ChildRunTest, ADiskTakenOutAtTheRoomRequestKeepsThePreviousSetUnderItsName)
 {
-    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
-    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
-    ChildDisk::Tmpfs fresh(child.folder("disk3"), "512k");
-    ChildDisk::Tmpfs another(child.folder("disk4"), "512k");
-    if (!first.mounted || !second.mounted || !fresh.mounted || !another.mounted)
+    FourSpanDisks disks(child);
+    if (!disks.mounted())
         GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
-    ChildDisk::Drive drive(child.folder("usb"));
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
-    ASSERT_TRUE(drive.insert(first.path));
+    auto &[first, second, fresh, another, drive, source] = disks;
     {
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
-        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+        ASSERT_NO_FATAL_FAILURE(runOverTwoDisks(child, hand, drive, first.path, second.path));
     }
     const QByteArray previousPart = RunFiles::read(first.path + "/Data.zip");
     RunFiles::write(source + "/second.txt", "the second generation");
@@ -1314,10 +1347,7 @@ TEST_F(ChildRunTest, ADiskTakenOutAtTheRoomRequestKeepsThePreviousSetUnderItsNam
     EXPECT_EQ(RunFiles::read(first.path + "/Data.zip"), previousPart);
     ASSERT_TRUE(drive.insert(fresh.path));
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
-        << child.applicationLog().join('\n').toStdString();
-    ASSERT_TRUE(drive.insert(another.path));
-    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_NO_FATAL_FAILURE(answerDiskRequest(child, hand, drive, "Please insert disk #2", another.path));
     ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(folderFiles(first.path), QStringList{"Data.zip"});
@@ -1343,23 +1373,13 @@ TEST_F(ChildRunTest, CancelAtDiskTwoWithDiskOneInTheDriveNamesThePreviousBackupW
     ChildDisk::Drive drive(child.folder("usb"));
     ASSERT_TRUE(drive.insert(first.path));
     const QString source = child.folder("source");
-    RunFiles::write(source + "/first.txt", "the first generation");
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Span"));
-    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    ASSERT_NO_FATAL_FAILURE(runFirstSmallSpan(child, source, drive.path));
     const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
 
     ChildHand hand(child);
     if (const QString why = hand.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
-    child.handOver(source);
-    child.makeDue("Span");
-    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+    ASSERT_NO_FATAL_FAILURE(startBiggerSpanToDiskTwo(child, hand, source));
     ASSERT_TRUE(hand.clickButton("Cancel"));
     ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     const QStringList log = child.applicationLog();
