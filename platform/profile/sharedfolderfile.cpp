@@ -703,6 +703,7 @@ bool SaveFile::open(Refusal &refused)
     m_replaced = false;
     m_inTheWay.clear();
     m_error.clear();
+    m_errorNumber = 0;
     m_working.clear();
     m_folder = std::make_unique<FolderWalk>(m_target);
     refused = m_folder->refused();
@@ -785,8 +786,10 @@ bool SaveFile::nameWritten()
 
 bool SaveFile::failed(int error)
 {
-    if (error != 0)
+    if (error != 0) {
         m_error = qt_error_string(error);
+        m_errorNumber = error;
+    }
     return false;
 }
 
@@ -815,10 +818,12 @@ bool SaveFile::stillAtName() const
 bool SaveFile::finishWriting()
 {
     if (!m_file.isOpen() || !m_file.flush() || ::fsync(m_file.handle()) != 0) {
+        const int number = m_file.isOpen() ? errno : EBADF;
         const QString error = m_file.isOpen() && m_file.error() != QFileDevice::NoError ? m_file.errorString()
-                                                                                        : qt_error_string(errno);
+                                                                                        : qt_error_string(number);
         cancel();
         m_error = error;
+        m_errorNumber = number;
         return false;
     }
     if (!nameWritten()) {

@@ -244,6 +244,8 @@ public:
     // The system's reason when the working file could not be made, written or put in
     // place; empty when the program refused it or nothing failed.
     QString errorString() const { return m_error; }
+    // The system's error number for that reason (ENOSPC, EIO, …); 0 when none is known.
+    int errorNumber() const { return m_errorNumber; }
 
 private:
     // Makes a file (by `make`, which gives a descriptor or -1 with errno set) under a new
@@ -262,6 +264,7 @@ private:
 
     QString m_target;
     QString m_working;
+    int m_errorNumber = 0;
     QByteArray m_name;
     QByteArray m_workingName;
     std::unique_ptr<FolderWalk> m_folder;

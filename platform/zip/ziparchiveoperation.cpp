@@ -25,6 +25,7 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check)
 {
     using DiskAnswer = ZipArchiveReader::DiskAnswer;
+    reader.offerReadSet(m_engine.readSet());
     const int result =
         reader.open(m_settings.archivePath, m_settings.password, check,
                     [this](qint32 disk, const QString &refusal, const QStringList &missing, bool skippable) {
@@ -48,6 +49,9 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::Header
                     });
     for (const ZipSplitSet::Damage &damage : reader.damages())
         warn(damage.file, damage.warning);
+    // What was read whole is kept in place of what was kept.
+    if (result == ZipResult::Success)
+        m_engine.keepReadSet(reader.setReadWhole());
     return result;
 }
 

@@ -311,8 +311,13 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     QString last = path;
     std::shared_ptr<const ZipDirectReader::Directory> directory;
     zip_source_t *source = nullptr;
-    // Volumes are one archive cut into byte ranges: read joined.
-    if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
+    // A set read whole from its disks before, one of whose parts is in the drive: the same
+    // set, read again from what was copied.
+    if (m_offered && m_offered->copiedPartAt(path)) {
+        source = setSource(m_offered, ZipResult::Success, result);
+        m_diskCount = qint32(m_set->pieceFiles().size());
+    } else if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
+        // Volumes are one archive cut into byte ranges: read joined.
         source = setSource([&](ZipSplitSet &set) { return set.gatherVolumes(volumes); }, result);
     } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path);
                !pieces.isEmpty() && QFileInfo(path).isFile() && !holdsEndRecords(path)) {
@@ -572,6 +577,9 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString &last, const EndRecords &end,
                                               const DiskRequest &requestDisk, bool miscounted, int &result)
 {
+    // The last disk of a set read whole before, put in at the request: the same set.
+    if (end.disk != 0 && m_offered && m_offered->copiedPartAt(last))
+        return setSource(m_offered, ZipResult::Success, result);
     if (end.disk != 0 || m_cutShort || m_salvaged || miscounted) {
         return setSource([&](ZipSplitSet &set) {
             if (m_salvaged)
@@ -592,9 +600,15 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
 zip_source_t *ZipArchiveReader::setSource(const std::function<int(ZipSplitSet &)> &gather, int &result)
 {
     auto set = std::make_shared<ZipSplitSet>();
-    result = gather(*set);
+    const int gathered = gather(*set);
+    return setSource(std::move(set), gathered, result);
+}
+
+zip_source_t *ZipArchiveReader::setSource(std::shared_ptr<const ZipSplitSet> set, int gathered, int &result)
+{
+    result = gathered;
     m_damages = set->damages();
-    m_set = set;
+    m_set = std::move(set);
     if (result != ZipResult::Success)
         return nullptr;
     zip_error_t error;
@@ -604,6 +618,11 @@ zip_source_t *ZipArchiveReader::setSource(const std::function<int(ZipSplitSet &)
     if (!source)
         result = ZipResult::ArchiveUnreadable;
     return source;
+}
+
+std::shared_ptr<const ZipSplitSet> ZipArchiveReader::setReadWhole() const
+{
+    return m_set && m_set->copiedWhole() ? m_set : nullptr;
 }
 
 bool ZipArchiveReader::holdsEndRecords(const QString &path, bool laterPiece)

@@ -82,6 +82,12 @@ public:
         HeaderCheckAll,
     };
 
+    // A set spanned over disks that an earlier reader read whole (every part copied aside
+    // from its disk): open() reads it again from what was copied, asking for no disk, when
+    // the file it opens is one of its parts (by size and bytes).
+    void offerReadSet(std::shared_ptr<const ZipSplitSet> set) { m_offered = std::move(set); }
+    // The set open() read, when it was read whole from its disks; else none.
+    std::shared_ptr<const ZipSplitSet> setReadWhole() const;
     // Returns a ZipResult code.
     int open(const QString &path, const QString &password, HeaderCheck check, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
@@ -150,6 +156,8 @@ private:
 
     // The source of a set of pieces that `gather` gathers.
     struct zip_source *setSource(const std::function<int(ZipSplitSet &)> &gather, int &result);
+    // The source of `set`, whose gathering gave `gathered`.
+    struct zip_source *setSource(std::shared_ptr<const ZipSplitSet> set, int gathered, int &result);
     // `laterPiece`: the file is a later piece of a set.
     static bool holdsEndRecords(const QString &path, bool laterPiece = false);
     // The source of one file's bytes (not a set of pieces).
@@ -183,6 +191,7 @@ private:
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
+    std::shared_ptr<const ZipSplitSet> m_offered; // offerReadSet()
     QString m_path;
     ZipFormat::EndRecords m_end;
 

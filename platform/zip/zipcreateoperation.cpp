@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -343,7 +344,8 @@ bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)
     return true;
 }
 
-std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archive, bool executable, int &result)
+std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archive, bool executable, int &result,
+                                                            int &writeError)
 {
     if (const auto layout = pieceLayout(archive)) {
         ZipDiskChanger &changer = *this;
@@ -351,6 +353,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
         if (pieces->open())
             return pieces;
         result = stopResult(pieces->stopped());
+        writeError = pieces->writeError();
         return nullptr;
     }
     auto file = std::make_unique<ZipFileSink>(archive, m_settings.tempFolder(), [this] {
@@ -368,6 +371,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     if (file->open())
         return file;
     result = ZipResult::CannotWriteArchive;
+    writeError = file->writeError();
     return nullptr;
 }
 
@@ -391,11 +395,14 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     int result = ZipResult::Success;
     QString replacedWorkingFile;
     QString inTheWay;
+    int writeError = 0;
     QList<ZipWrittenFile> written;
     m_pump.run([&] {
-        const std::unique_ptr<ZipOutputSink> sink = openSink(archive, !prefix.isEmpty(), result);
+        const std::unique_ptr<ZipOutputSink> sink = openSink(archive, !prefix.isEmpty(), result, writeError);
         if (!sink)
             return;
+        // Whatever failed, its error number is kept.
+        const auto keepWriteError = qScopeGuard([&] { writeError = sink->writeError(); });
         ZipArchiveWriter writer(*sink, m_settings, *this);
         // The compressor reads each file from the list a little ahead of the writer.
         ZipParallelCompressor compressor(compressionTasks(taken, true, carried), m_settings.compressionStrength, m_threads,
@@ -483,7 +490,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     else if (!replacedWorkingFile.isEmpty())
         warn(replacedWorkingFile, ZipResult::WarnWorkingFileReplaced);
     else if (result == ZipResult::CannotWriteArchive)
-        warn(archive, ZipResult::WarnCannotWrite);
+        warn(archive, ZipResult::cannotWriteArchive(writeError));
     return result;
 }
 

@@ -46,8 +46,8 @@ private:
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     // The sink the archive is written to; an executable one (a self-extractor) is made so
-    // before it takes its name.
-    std::unique_ptr<ZipOutputSink> openSink(const QString &archive, bool executable, int &result);
+    // before it takes its name. `writeError`: the error number when it cannot be opened.
+    std::unique_ptr<ZipOutputSink> openSink(const QString &archive, bool executable, int &result, int &writeError);
     // The data of the files (folders have none, nor the files carried over) for the
     // compressor, each made as the compressor reaches it: the lists must stay as they
     // are while the compressor works.

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class ZipSplitSet;
+
 // The zip engine: settings that keep their values between operations, and operations
 // (zip, preview; list, test, extract and remove) that run inside the call. The work
 // runs on worker threads; the events are raised on the calling (user-interface) thread
@@ -326,6 +328,23 @@ public:
     // only where one does (ListingBatch gives them all the same).
     bool listensToListingFile() const;
 
+    // Once on, a set spanned over disks that an operation read whole (each disk inserted
+    // and its part copied aside) is kept for this engine's later operations: one that
+    // opens a part of it (known by its size and bytes) reads the set from what was copied
+    // and asks for no disk. Off (the default), nothing is kept.
+    void setKeepsReadSets(bool keep)
+    {
+        m_keepsReadSets = keep;
+        m_readSet.reset();
+    }
+    // Set and read by the operations on an archive: the set kept, or none.
+    std::shared_ptr<const ZipSplitSet> readSet() const { return m_readSet; }
+    void keepReadSet(std::shared_ptr<const ZipSplitSet> set)
+    {
+        if (m_keepsReadSets)
+            m_readSet = std::move(set);
+    }
+
     // Worker threads of the compression (default: one per processor).
     void setWorkerThreads(int threads) { m_threads = threads; }
     int workerThreads() const { return m_threads; }
@@ -415,6 +434,8 @@ private:
     int runOperation(Operation operation, Run run);
 
     QString m_diskRefusal;
+    bool m_keepsReadSets = false;
+    std::shared_ptr<const ZipSplitSet> m_readSet;
     QStringList m_missingParts;
     bool m_diskSkippable = false;
     bool m_diskSkipped = false;

@@ -44,11 +44,11 @@ bool ZipFileSink::open()
     if (elsewhere) {
         m_temp = std::make_unique<QTemporaryFile>(QDir(m_tempFolder).filePath(QStringLiteral("pendrel-XXXXXX.tmp")));
         if (!m_temp->open())
-            return false;
+            return failedWith(errno);
         m_out = m_temp.get();
     } else {
         if (!m_save->open())
-            return false;
+            return failedWith(m_save->errorNumber());
         m_out = &m_save->file();
     }
     m_buffer.reserve(BufferSize);
@@ -58,7 +58,7 @@ bool ZipFileSink::open()
 bool ZipFileSink::writeTarget(const char *data, qint64 size)
 {
     if (m_save->file().write(data, size) != size)
-        return false;
+        return failedWith(errno);
     m_digest.add(QByteArrayView(data, size));
     return true;
 }
@@ -66,11 +66,18 @@ bool ZipFileSink::writeTarget(const char *data, qint64 size)
 bool ZipFileSink::flushBuffer()
 {
     if (!m_buffer.isEmpty() && !m_failed)
-        m_failed = m_temp ? m_out->write(m_buffer) != m_buffer.size() : !writeTarget(m_buffer.constData(), m_buffer.size());
+        m_failed = !writeOut(m_buffer.constData(), m_buffer.size());
     m_buffer.clear();
     if (!m_failed && m_save && m_out == &m_save->file())
         startWriteBack();
     return !m_failed;
+}
+
+bool ZipFileSink::writeOut(const char *data, qint64 size)
+{
+    if (!m_temp)
+        return writeTarget(data, size);
+    return m_temp->write(data, size) == size || failedWith(errno);
 }
 
 void ZipFileSink::startWriteBack()
@@ -94,7 +101,7 @@ bool ZipFileSink::write(const char *data, qint64 size)
     if (m_buffer.size() + size > BufferSize && !flushBuffer())
         return false;
     if (size >= BufferSize)
-        return !(m_failed = m_temp ? m_out->write(data, size) != size : !writeTarget(data, size));
+        return !(m_failed = !writeOut(data, size));
     m_buffer.append(data, size);
     return true;
 }
@@ -106,8 +113,10 @@ bool ZipFileSink::commit()
     if (m_temp) {
         if (m_beforeCopy)
             m_beforeCopy();
-        if (!m_temp->flush() || !m_temp->seek(0) || !m_save->open())
-            return false;
+        if (!m_temp->flush() || !m_temp->seek(0))
+            return failedWith(errno);
+        if (!m_save->open())
+            return failedWith(m_save->errorNumber());
         QByteArray block;
         while (!(block = m_temp->read(BufferSize)).isEmpty()) {
             if (!writeTarget(block.constData(), block.size()))
@@ -119,7 +128,7 @@ bool ZipFileSink::commit()
     }
     if (m_beforeCommit)
         m_beforeCommit(m_save->file().handle());
-    const bool done = m_save->commit();
+    const bool done = m_save->commit() || failedWith(m_save->errorNumber());
     if (done)
         m_writtenFiles = {{m_target, m_digest.take()}};
     if (m_save->replaced())

@@ -58,11 +58,24 @@ public:
     // parts; an archive of one file is one), each known by the bytes that went into it.
     // None from a sink that writes no file.
     virtual QList<ZipWrittenFile> writtenFiles() const { return {}; }
+    // The system's error number of the first write (or open, sync, rename) that failed:
+    // ENOSPC for a full disk, EIO for one that fails; 0 when none failed or it is unknown.
+    int writeError() const { return m_writeError; }
 
 protected:
     // A file-size limit (ulimit -f) then fails a write, as a full disk does, instead of
     // killing the process.
     static void ignoreFileSizeLimitSignal();
+    // Keeps the error number of a failure (the first one only); false.
+    bool failedWith(int error)
+    {
+        if (m_writeError == 0)
+            m_writeError = error;
+        return false;
+    }
+
+private:
+    int m_writeError = 0;
 };
 
 // Writes a temporary file and puts it in place of the target when committed: beside
@@ -91,6 +104,8 @@ private:
     bool flushBuffer();
     // Writes to the file that takes the target's name, whose digest follows its bytes.
     bool writeTarget(const char *data, qint64 size);
+    // Writes to the temporary file, or to the target's when there is none.
+    bool writeOut(const char *data, qint64 size);
     void startWriteBack();
     QString m_target;
     QString m_tempFolder;

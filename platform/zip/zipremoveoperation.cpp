@@ -6,6 +6,8 @@
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 
+#include <QScopeGuard>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,9 +91,10 @@ int ZipRemoveOperation::run()
     }
 
     int result = ZipResult::Success;
-    m_pump.run([&] { result = rewrite(existing, kept); });
+    int writeError = 0;
+    m_pump.run([&] { result = rewrite(existing, kept, writeError); });
     if (result == ZipResult::CannotWriteArchive)
-        warn(m_settings.archivePath, ZipResult::WarnCannotWrite);
+        warn(m_settings.archivePath, ZipResult::cannotWriteArchive(writeError));
     if (result == ZipResult::Success) {
         m_counts.filesProcessed = m_counts.filesTotal;
         m_counts.bytesProcessed = m_counts.bytesTotal;
@@ -126,12 +129,15 @@ int ZipRemoveOperation::refusal() const
     return ZipResult::Success;
 }
 
-int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept)
+int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept,
+                                int &writeError)
 {
     QFile old;
     if (!SharedFolderFile::openForReading(old, m_settings.archivePath))
         return ZipResult::ArchiveUnreadable;
     ZipFileSink sink(m_settings.archivePath, m_settings.tempFolder());
+    // Whatever failed, its error number is kept.
+    const auto keepError = qScopeGuard([&] { writeError = sink.writeError(); });
     if (!sink.open())
         return ZipResult::CannotWriteArchive;
     ZipArchiveWriter writer(sink, m_settings, *this);

@@ -20,8 +20,8 @@ private:
     // Why the archive may not be rewritten (a split set or volumes, damage a test finds),
     // as a result code; Success when it may.
     int refusal() const;
-    // The job's thread.
-    int rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept);
+    // The job's thread. `writeError`: the error number of a write that failed.
+    int rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept, int &writeError);
 
     // Copied entries raise nothing.
     void fileProgress(const ZipSourceFile &, quint64, quint64, bool) override {}

@@ -1,5 +1,7 @@
 #include "platform/zip/zipresult.h"
 
+#include <cerrno>
+
 namespace ZipResult {
 
 bool isError(int warning)
@@ -40,6 +42,7 @@ bool isError(int warning)
     case WarnDamagedOrWrongPassword:
     case WarnEntryNotFound:
     case WarnEntriesUncounted:
+    case WarnDiskFailed:
         return true;
     default:
         return false;
@@ -53,6 +56,7 @@ int noFileRestored(int warning)
     case WarnDamagedOrWrongPassword:
         return NoFileRestoredPassword;
     case WarnCannotWrite:
+    case WarnDiskFailed:
     case WarnCannotWriteFile:
     case WarnReadOnlyPlace:
     case WarnNoSpace:
@@ -68,6 +72,36 @@ int noFileRestored(int warning)
     default:
         return NoFileRestoredDamaged;
     }
+}
+
+int cannotWriteArchive(int error)
+{
+    switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EREMOTEIO:
+        return WarnDiskFailed;
+    default:
+        return WarnCannotWrite;
+    }
+}
+
+namespace {
+
+// Why a disk fails a write, after what failed.
+QString diskFailedReason()
+{
+    return QStringLiteral("an input/output error (the disk is damaged or failing, or was taken out while it "
+                          "was written), not a lack of room.");
+}
+
+} // namespace
+
+QString diskFailedText(int disk)
+{
+    return QStringLiteral("Disk %1 could not be written: ").arg(disk) + diskFailedReason();
 }
 
 namespace {
@@ -237,6 +271,8 @@ QString warningText(int code)
                               "directory names or were found in it; those were not read.");
     case WarnDamagedOrWrongPassword:
         return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
+    case WarnDiskFailed:
+        return QStringLiteral("The archive could not be written: ") + diskFailedReason();
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

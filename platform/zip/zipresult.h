@@ -94,6 +94,9 @@ enum Warning : int {
     WarnDamagedOrWrongPassword = 46,
     WarnEntryNotFound = 47, // a damaged directory names the file; it is found nowhere in the archive
     WarnEntriesUncounted = 48, // the end records count more files than a damaged directory's reading found
+    // The archive could not be written: the disk failed (an input/output error), whatever
+    // room it has.
+    WarnDiskFailed = 49,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
@@ -102,6 +105,13 @@ bool isError(int warning);
 // The result of a restore that wrote no file, from the error that kept most of its
 // files back.
 int noFileRestored(int warning);
+// The warning for an archive (or a piece of it) that could not be written, from the
+// system's error number of the write that failed: a disk that failed (EIO and the like)
+// is told from a full one or one without access.
+int cannotWriteArchive(int error);
+// A disk of a set spanned over disks (numbered from 1) that failed while its part was
+// written: the warning's text naming it.
+QString diskFailedText(int disk);
 
 enum SkipReason : int {
     SkipNone = 0,

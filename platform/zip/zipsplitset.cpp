@@ -865,6 +865,32 @@ int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
     return -1;
 }
 
+bool ZipSplitSet::copiedWhole() const
+{
+    return m_copies && m_notInserted.isEmpty()
+        && std::none_of(m_copiedDigests.cbegin(), m_copiedDigests.cend(), [](const QByteArray &digest) { return digest.isEmpty(); });
+}
+
+bool ZipSplitSet::copiedPartAt(const QString &path) const
+{
+    if (!copiedWhole())
+        return false;
+    // Whatever else is at the part's name (a named pipe) is never waited on.
+    QFile part;
+    if (!SharedFolderFile::openForReading(part, path))
+        return false;
+    // Read only when a part has its size.
+    const qint64 size = part.size();
+    if (std::none_of(m_pieces.cbegin(), m_pieces.cend(), [size](const Piece &piece) { return piece.length == size; }))
+        return false;
+    const QByteArray digest = FileDigest::of(part).sha256;
+    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
+        if (m_pieces[index].length == size && m_copiedDigests[index] == digest)
+            return true;
+    }
+    return false;
+}
+
 bool ZipSplitSet::copyPart(const QString &path, int index)
 {
     QFile part;

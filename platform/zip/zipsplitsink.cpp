@@ -101,6 +101,7 @@ bool ZipSplitSink::write(const char *data, qint64 size)
         const qint64 n = std::min(size, m_limit - m_used);
         if (m_out->write(data, n) != n) {
             m_failed = true;
+            failedWith(errno);
             break;
         }
         const QByteArrayView bytes(data, n);
@@ -136,8 +137,10 @@ bool ZipSplitSink::startPiece()
     if (m_layout == Split) {
         // Every piece is written under the archive's working names until the set is whole.
         auto piece = std::make_unique<SharedFolderFile::SaveFile>(m_archive);
-        if (!piece->open())
-            return !(m_failed = true);
+        if (!piece->open()) {
+            m_failed = true;
+            return failedWith(piece->errorNumber());
+        }
         m_out = &piece->file();
         m_pieces.push_back(std::move(piece));
         m_limit = m_pieceSize;
@@ -176,11 +179,13 @@ bool ZipSplitSink::endPiece()
     const FileDigest::Digest digest = m_partDigest.take();
     if (m_layout == Split) {
         // On the disk before it takes its name, as an archive of one file is.
-        m_failed = !m_pieces.back()->close();
+        if ((m_failed = !m_pieces.back()->close()))
+            failedWith(m_pieces.back()->errorNumber());
         m_finishedParts.push_back({m_used, digest.sha256});
     } else {
         const QString path = partPath();
-        m_failed = !putInPlace(*m_part);
+        if ((m_failed = !putInPlace(*m_part)))
+            failedWith(m_part->errorNumber());
         m_part.reset();
         if (!m_failed) {
             m_finishedParts.push_back({m_used, digest.sha256});
@@ -314,7 +319,7 @@ bool ZipSplitSink::commit()
         char marker[4];
         qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
         if (!m_out->seek(0) || m_out->write(marker, 4) != 4)
-            return false;
+            return failedWith(errno);
         m_partDigest = std::move(m_onlyPieceDigest);
     }
     if (!endPiece())
@@ -323,7 +328,7 @@ bool ZipSplitSink::commit()
         const QString target = i + 1 < m_pieces.size() ? splitPieceName(m_archive, int(i) + 1) : m_archive;
         m_pieces[i]->setTarget(QFileInfo(target).fileName());
         if (!putInPlace(*m_pieces[i]))
-            return false;
+            return failedWith(m_pieces[i]->errorNumber());
         m_writtenFiles.append({target, {m_finishedParts[i].size, m_finishedParts[i].digest}});
     }
     m_pieces.clear();

@@ -380,8 +380,13 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     m_ArchiveMarks->drop(sFilename);
     // A file in the way is named as it is, hidden or not.
     const QString shown = xWarning == ZipResult::WarnNameInTheWay ? sFilename : PendingArchive::shownName(sFilename);
-    modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
-                     true, true);
+    QString text = ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
+    // A set spanned over disks fails on the disk last asked for (the first is never asked
+    // for): that disk is named.
+    if (xWarning == ZipResult::WarnDiskFailed && XZip->ActiveOperation() == ZipEngine::ZipOperation
+        && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
+        text = ZipResult::diskFailedText(std::max(m_SpanDisk, 1));
+    modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + text, true, true);
 }
 
 void frmMain::xZip_ZipComment(QString &sComment)

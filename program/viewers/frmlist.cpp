@@ -122,6 +122,9 @@ frmList::frmList(QWidget *parent)
 
     xZip = new ZipEngine(this);
     xZip->setObjectName(QStringLiteral("xZip"));
+    // A set of disks read whole is not asked for again while the viewer is open: its parts'
+    // contents are known.
+    xZip->setKeepsReadSets(true);
     // The engine's events are answered inside its call.
     // The entries come in batches, kept as they come.
     connect(xZip, &ZipEngine::ListingBatch, this, &frmList::xZip_ListingBatch, Qt::DirectConnection);

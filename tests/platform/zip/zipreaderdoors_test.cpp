@@ -127,3 +127,19 @@ TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
         {"platform/zip/zipfolderwalk.cpp", 1, "the folder above one opened, by descriptor"},
     });
 }
+
+// Why an archive (or a piece or part of one) could not be written is told through one
+// door (ZipResult::cannotWriteArchive, from the system's error number): a disk that fails
+// is told from a full one. A write failure warned of anywhere else calls every failure
+// "disk full or no access".
+TEST(WriterDoors, AnArchiveThatCouldNotBeWrittenIsJudgedThroughOneDoor)
+{
+    const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed)\b|\bcannotWriteArchive\s*\()"));
+    expectOnlyListed(readerDoorScan(pattern), {
+        {"platform/zip/zipresult.h", 3, "the codes and the door"},
+        {"platform/zip/zipresult.cpp", 9, "the door, the codes' texts and kinds"},
+        {"platform/zip/zipcreateoperation.cpp", 1, "a zip asks the door"},
+        {"platform/zip/zipremoveoperation.cpp", 1, "a removal asks the door"},
+        {"program/run/runfinish.cpp", 1, "the run names the disk of a set that failed"},
+    });
+}

@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -964,7 +965,12 @@ public:
         m_usable = ::geteuid() == 0 && put(QStringLiteral("probe"));
         take();
     }
-    ~LoopDisks() { take(); }
+    ~LoopDisks()
+    {
+        take();
+        if (m_failingImage >= 0)
+            ::close(m_failingImage);
+    }
     LoopDisks(const LoopDisks &) = delete;
     LoopDisks &operator=(const LoopDisks &) = delete;
 
@@ -989,6 +995,22 @@ public:
         m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), options, image, mount()}).exitCode == 0;
         return m_mounted;
     }
+    // Takes the disk in the drive out and puts in a blank disk whose device fails every
+    // write from then on with an input/output error, as a failing stick does, whatever
+    // room it has: its image lies in memory sealed against writes once it is mounted.
+    // Whether it is in.
+    bool putFailing()
+    {
+        if (!take() || m_failingImage >= 0)
+            return false;
+        m_failingImage = ::memfd_create("failing-disk", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        const QString image = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_failingImage);
+        if (m_failingImage < 0 || ::ftruncate(m_failingImage, 1 << 20) != 0
+            || run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).exitCode != 0)
+            return false;
+        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mount()}).exitCode == 0;
+        return m_mounted && ::fcntl(m_failingImage, F_ADD_SEALS, F_SEAL_WRITE) == 0;
+    }
     // Takes the disk out; false when it cannot leave the drive (a file on it is open).
     bool take()
     {
@@ -1005,6 +1027,7 @@ private:
     FakeDrives *m_fake = nullptr;
     bool m_mounted = false;
     bool m_usable = false;
+    int m_failingImage = -1;
 };
 
 // A disk that cannot take the next part is refused with its reason at the next request,
@@ -1098,6 +1121,50 @@ TEST_F(ZipSplitTest, ADiskThatCannotTakeThePartIsRefusedWithItsReason)
         for (int n = 0; n < parts.size(); ++n)
             QFile::rename(parts[n], n + 1 < parts.size() ? ZipSplitSink::splitPieceName(set, n + 1) : set);
         EXPECT_TRUE(sevenZipReproducesTree(set));
+    }
+}
+
+// A disk that fails as its part is written is told from a full one: a disk whose writes
+// fail with input/output errors, with room to spare, is a failed disk; one that has less
+// room than the drive said (the writes fail as it fills) is still full or without access.
+TEST_F(ZipSplitTest, ADiskThatFailsAsItIsWrittenIsToldFromAFullOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool failing; // disk 2 fails its writes; else it is smaller than the drive says
+        int warning;
+    };
+    const Case cases[] = {
+        {"a disk fuller than the drive said", false, ZipResult::WarnCannotWrite},
+        {"a disk whose writes fail", true, ZipResult::WarnDiskFailed},
+    };
+    // More than a disk image holds.
+    writeFile(tree(QStringLiteral("large.bin")), noise(qint64(3) << 20, 4));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        LoopDisks disks(root.path(), 110000);
+        if (!disks.usable())
+            GTEST_SKIP() << "disk images cannot be loop-mounted here (the tests must run as root)";
+        ASSERT_TRUE(disks.put(QStringLiteral("disk1")));
+        ZipEngine engine;
+        engine.setSpanningMode(2);
+        QList<int> asked;
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+            asked << number;
+            if (number == 2 && c.failing) {
+                inserted = disks.putFailing();
+                return;
+            }
+            inserted = disks.put(QStringLiteral("disk%1").arg(number));
+            if (number == 2)
+                disks.setAvailable(qint64(8) << 20);
+        });
+        const Warned warned(engine);
+        EXPECT_EQ(zipTree(engine, disks.mount() + QStringLiteral("/set.zip")), ZipResult::CannotWriteArchive);
+        EXPECT_EQ(asked, QList<int>{2});
+        EXPECT_EQ(warned.warnings, QSet<int>{c.warning});
     }
 }
 

@@ -114,6 +114,9 @@ TEST_F(SpannedDisks, ASetOverDisksThatSayTheyAreFixedIsRestoredFromItsDisks)
     EXPECT_EQ(QDir(disks.disk("disk2")).entryList(QDir::Files), QStringList{"Span.z02"});
     EXPECT_EQ(QDir(disks.disk("disk3")).entryList(QDir::Files), QStringList{"Span.z03"});
 
+    // Each opening and restore asks for the disks anew: the viewer keeps no set it read
+    // whole, which it would not ask for again.
+    viewer->xZip->setKeepsReadSets(false);
     for (const QString &opened : QStringList{"disk1/Span.zip", "disk3/Span.z03"}) {
         SCOPED_TRACE(opened.toStdString());
         disks.put(opened.section('/', 0, 0));
@@ -158,6 +161,8 @@ TEST_F(SpannedDisks, CancelAtADiskRequestStopsAtOnce)
     EXPECT_EQ(viewer->lstMain->rowCount(), 0);
 
     // The restore, once the set is listed whole.
+    // The restore's own requests: the viewer keeps no set it read whole, which it would not ask for again.
+    viewer->xZip->setKeepsReadSets(false);
     disks.put("disk3");
     answerDisks(disks, "disk", 3, QMessageBox::Ok);
     open(archive);
@@ -203,6 +208,8 @@ TEST_F(SpannedDisks, DiskOneOfALaterBackupOfTheSameSizeIsRefused)
     ASSERT_EQ(QFileInfo(disks.disk("later1") + "/set.zip").size(), QFileInfo(disks.disk("disk1") + "/set.zip").size());
     ASSERT_NE(readFile(disks.disk("later1") + "/set.zip"), readFile(disks.disk("disk1") + "/set.zip"));
 
+    // The restore's own requests: the viewer keeps no set it read whole, which it would not ask for again.
+    viewer->xZip->setKeepsReadSets(false);
     disks.put("disk3");
     answerDisks(disks, "disk", 3, QMessageBox::Ok, {{1, {"later1", "disk1"}}});
     open(archive);
@@ -256,6 +263,8 @@ TEST_F(SpannedDisks, CancelAtTheLastDiskRequestSaysTheDiskWasNotInserted)
         EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + notInserted);
     }
 
+    // The restore's own requests: the viewer keeps no set it read whole, which it would not ask for again.
+    viewer->xZip->setKeepsReadSets(false);
     disks.put("disk3");
     answerDisks(disks, "disk", 3, QMessageBox::Ok);
     open(archive);
@@ -287,6 +296,8 @@ TEST_F(SpannedDisks, AnArchiveOfOneDiskIsNotTheSetsLastDisk)
     const QString refused = "This disk holds an archive of one disk, not the last disk of this set.";
     const QStringList asked{lastDisk, refused, "Please insert disk #1", "Please insert disk #2"};
 
+    // The restore's own requests: the viewer keeps no set it read whole, which it would not ask for again.
+    viewer->xZip->setKeepsReadSets(false);
     disks.put("disk1");
     answerDisks(disks, "disk", 3, QMessageBox::Ok, {{3, {"other", "disk3"}}});
     open(archive);
@@ -315,4 +326,68 @@ TEST_F(SpannedDisks, AnArchiveOfOneDiskIsNotTheSetsLastDisk)
     viewer->UpdateZipContentsList();
     EXPECT_EQ(boxTexts(), (QStringList{lastDisk, refused}));
     EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
+}
+
+// A set listed whole is not asked for again while the viewer stays open: with any of its
+// disks in the drive, or its last disk put in at the request, Test and Restore read what
+// the listing copied from the disks, and every file comes back byte for byte. Disk 1 of a
+// later backup of the same files under the set's name is no disk of the set (its part has
+// the size of the set's disk 1, not its bytes): the set's last disk is asked for.
+TEST_F(SpannedDisks, ASetListedWholeIsNotAskedForAgainWhileTheViewerIsOpen)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    writeFile(src + "/f2.bin", noise(40000, 99), Modified);
+    disks.put("later1");
+    ASSERT_EQ(span(disks, archive, "later"), (QList<int>{2, 3}));
+    ASSERT_EQ(QFileInfo(disks.disk("later1") + "/set.zip").size(), QFileInfo(disks.disk("disk1") + "/set.zip").size());
+    QMap<QString, QByteArray> first;
+    for (const QString &file : SpannedFiles)
+        first.insert(file, readFile(src + '/' + file));
+    first.insert("f2.bin", noise(40000, 2));
+    const QString lastDisk = "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.";
+    const QStringList wholeSet{lastDisk, "Please insert disk #1", "Please insert disk #2"};
+
+    disks.put("disk1");
+    answerDisks(disks, "disk", 3, QMessageBox::Ok);
+    open(archive);
+    ASSERT_EQ(boxTexts(), wholeSet);
+    ASSERT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
+
+    struct Case
+    {
+        const char *name;
+        const char *inDrive;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"disk 2 in the drive", "disk2", {}},
+        {"disk 1 in the drive", "disk1", {}},
+        {"the drive empty", "empty", {lastDisk}},
+        {"disk 1 of the later backup", "later1", {lastDisk}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        disks.put(c.inDrive);
+        script.boxes.clear();
+        answerDisks(disks, "disk", 3, QMessageBox::Ok);
+        keepResults();
+        viewer->DSXP_CommandClick("miATest"); // the Actions menu's Test
+        EXPECT_EQ(boxTexts(), c.asked);
+        ASSERT_FALSE(results.isEmpty());
+        EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+            << results.join('\n').toStdString();
+
+        disks.put(c.inDrive);
+        script.boxes.clear();
+        answerDisks(disks, "disk", 3, QMessageBox::Ok);
+        const QString out = dir.filePath(QString("restored with ") + c.name);
+        restoreFlat(out);
+        EXPECT_EQ(boxTexts(), c.asked);
+        for (const QString &file : SpannedFiles)
+            EXPECT_EQ(readFile(out + '/' + file), first.value(file)) << file.toStdString();
+        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+            << results.join('\n').toStdString();
+    }
 }
