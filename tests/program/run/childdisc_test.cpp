@@ -547,10 +547,11 @@ void configureMultisessionRun(ChildProgram &child, const QString &disc, const QS
     discPackedInTemporaryFolder(child, "Disc");
 }
 
-// Scheduled runs that append a session, the first onto a blank disc, the next onto the disc
-// holding the first's archive: each ends well with a session of its own whose Data.zip is
-// its own backup, verified, beside its autorun file; the previous archive, its own by the
-// record, is replaced in the new session without anybody asked.
+// Scheduled runs that append a session, the first onto a blank disc, each next one onto the
+// disc holding the archive the run before wrote: each ends well with a session of its own
+// whose Data.zip is its own backup, verified, beside its autorun file; the previous archive,
+// its own by the record (which each run brings up to date), is replaced in the new session
+// without anybody asked.
 TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesItsOwnPreviousArchive)
 {
     const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
@@ -558,7 +559,7 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesItsOwnPreviousArchive)
     child.handOver(disc);
     const QString source = child.folder("source");
     configureMultisessionRun(child, disc, source);
-    for (int start = 1; start <= 2; ++start) {
+    for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
         const QByteArray content = QString("run %1\n").arg(start).toUtf8();
         RunFiles::write(source + "/a.txt", content);
@@ -581,8 +582,9 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesItsOwnPreviousArchive)
 
 // A scheduled run that appends a session stops before writing when the disc's last session
 // holds, under the archive's name, a file its record does not own: another backup's, or
-// its own previous archive changed since by another program in a session of its own. The
-// run fails saying why, and the disc keeps every byte (no session is added).
+// its own previous archive changed since by another program in a session of its own; and
+// when the replace list says "DO NOT Overwrite" its own. The run fails saying why, and the
+// disc keeps every byte (no session is added).
 TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
 {
     const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
@@ -592,8 +594,10 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
     const QString other = child.folder("other") + "/Data.zip";
     RunFiles::write(other, "another backup");
     configureMultisessionRun(child, disc, source);
+    const QString notOwn = "which this backup did not write (or which was changed since), and a scheduled run "
+                           "replaces only the backup's own previous archive.";
 
-    const auto refused = [&] {
+    const auto refused = [&](const QString &why) {
         const QByteArray before = digest(disc);
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Disc"));
@@ -601,9 +605,7 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
         EXPECT_NE(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
         EXPECT_EQ(digest(disc), before) << "a session was added";
         EXPECT_TRUE(logHas(log, "The disc in " + disc)) << log.join('\n').toStdString();
-        EXPECT_TRUE(logHas(log, " was not written: its last session holds /Data.zip, which this backup did not write "
-                                "(or which was changed since), and a scheduled run replaces only the backup's own "
-                                "previous archive."))
+        EXPECT_TRUE(logHas(log, " was not written: its last session holds /Data.zip, " + why))
             << log.join('\n').toStdString();
         child.makeDue("Disc");
     };
@@ -611,20 +613,29 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
         SCOPED_TRACE("another backup under the archive's name");
         runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "NIGHTLY", "-map", other, "/Data.zip"});
         child.handOver(disc);
-        refused();
+        refused(notOwn);
+    }
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Disc"));
+    ASSERT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    child.makeDue("Disc");
+    {
+        SCOPED_TRACE("its own archive, DO NOT Overwrite");
+        const QString file = child.configuration("Disc");
+        Profile::writeString(file, "CDRWOptions", "Replace", "2");
+        child.handOver(file);
+        refused("which was kept in the archive's place, so the new session would not hold the backup.");
+        Profile::writeString(file, "CDRWOptions", "Replace", "0");
+        child.handOver(file);
     }
     {
         SCOPED_TRACE("its own archive, changed since");
-        RunFiles::write(disc, {});
-        child.handOver(disc);
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Disc"));
-        ASSERT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
-        child.makeDue("Disc");
         runTool("xorriso", {"-dev", "stdio:" + disc, "-map", other, "/Data.zip"});
         child.handOver(disc);
         ASSERT_EQ(sessionLines(discToc(disc)), 2) << discToc(disc).toStdString();
-        refused();
+        refused(notOwn);
     }
 }
 
