@@ -639,4 +639,51 @@ TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
     }
 }
 
+// The same backup run by hand onto a disc whose last session holds another backup under the
+// archive's name: the question comes, and No keeps that file, so the run writes nothing,
+// saying why, and the disc keeps every byte (no session without the backup is added).
+TEST_F(ChildDiscTest, AMultisessionRunByHandKeepingTheOldFileWritesNothing)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha\n");
+    child.handOver(source);
+    const QString other = child.folder("other") + "/Data.zip";
+    RunFiles::write(other, "another backup");
+    runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "NIGHTLY", "-map", other, "/Data.zip"});
+    child.handOver(disc);
+    const QByteArray before = digest(disc);
+    configureMultisessionRun(child, disc, source);
+    child.byHandOnly("Disc");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Disc"); }, ChildProgram::GuardMilliseconds));
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+    // The checks before a run by hand may find this machine's free space short of the
+    // disc's: the run goes on.
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            if (hand.waitForText("Potential problems have been found", 0))
+                hand.clickButton("Yes");
+            return hand.waitForText("Imported file from the last session on this disc: \r\n/Data.zip\r\n", 0);
+        },
+        ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.clickButton("No"));
+    ASSERT_TRUE(child.runToEnd("Disc"));
+    const QStringList log = child.applicationLog();
+    EXPECT_NE(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_EQ(digest(disc), before) << "a session was added";
+    EXPECT_TRUE(logHas(log, " was not written: its last session holds /Data.zip, which was kept in the archive's "
+                            "place, so the new session would not hold the backup."))
+        << log.join('\n').toStdString();
+    child.stop();
+}
+
 } // namespace
