@@ -403,7 +403,7 @@ qint64 RunDiscStep::PartRoomBytes()
     writer->AddFile(ImagePath(RunState::CurDisk), emptyPart.fileName());
     qint64 image = 0;
     if (page->Autorun() == 1) {
-        writer->AddFile(QStringLiteral("/Autorun.inf"), emptyPart.fileName());
+        writer->AddFile(AutorunImagePath, emptyPart.fileName());
         ++image; // the autorun file's one block
     }
     image += writer->ImageSizeBlocks();
@@ -526,7 +526,7 @@ bool RunDiscStep::DoWriteCD()
     // Only the autorun file just written goes on the disc: never what a link or another
     // user's file at its name in a folder others can write leads to.
     if (Files.size() > 1)
-        added = autorun.exists && writer->AddFile(QStringLiteral("/Autorun.inf"), Files[1], autorun) && added;
+        added = autorun.exists && writer->AddFile(AutorunImagePath, Files[1], autorun) && added;
 
     // The previous session joins the image after the files, so that the writer asks
     // about each of them that the session holds already. With nobody there to ask, the

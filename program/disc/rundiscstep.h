@@ -140,9 +140,6 @@ private:
     // Whether the disc's autorun file is the program's, naming a file the configuration
     // owns on the disc.
     static bool OwnAutorunOnDisc(DiscEngine &writer);
-    // After the import of the previous session: the image paths of the files given to the
-    // writer that the image does not hold, a file of that session kept in their place.
-    QStringList KeptInTheirPlace(DiscEngine &writer, const QStringList &imagePaths) const;
     // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
     bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
     // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at
