@@ -6,6 +6,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/system/shownname.h"
 #include "program/disc/cdrwglobals.h"
+#include "program/disc/discstep.h"
 #include "program/run/timeremain.h"
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
@@ -276,12 +277,16 @@ void CDRWOptions::CDWriterXP1_ReplaceImportedISOFile(const QString &DestPath, co
                                                      const QString &FileName, bool &ReplaceFile)
 {
     enum Policy { Prompt = 0, Overwrite = 1, Keep = 2 };
+    // With nobody there to ask, a run replaces only its own previous archive, told by its
+    // record: any other file the disc holds there is kept (and the run writes nothing).
+    const DiscStep *step = DiscStep::installed();
+    const bool own = step && step->OwnsImported(DestPath);
     bool replace = false;
     switch (cboReplace->currentIndex()) {
     case Prompt:
-        // An unattended run keeps the imported file.
-        replace = !RunState::InScheduled
-            && MManipulateMsgBox::MessageBox(window(),
+        replace = RunState::InScheduled
+            ? own
+            : MManipulateMsgBox::MessageBox(window(),
                                              QStringLiteral("Imported file from the last session on this disc: \r\n")
                                                  + ShownName::escaped(DestPath) + QStringLiteral("\r\nWould you like to replace it with: \r\n")
                                                  + ShownName::escaped(NewSourcePath) + QStringLiteral(" ?"),
@@ -290,7 +295,7 @@ void CDRWOptions::CDWriterXP1_ReplaceImportedISOFile(const QString &DestPath, co
                    == MsgBoxStyle::Yes;
         break;
     case Overwrite:
-        replace = true;
+        replace = !RunState::InScheduled || own;
         break;
     default:
         break;

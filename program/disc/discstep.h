@@ -12,6 +12,10 @@ public:
     virtual bool DoEraseCD(CDRWNativeWrite::Presence presence) = 0;
     virtual bool DoWriteCD() = 0;
     virtual CDRWNativeWrite::NextDisc TakeNextDisc() = 0;
+    // Whether the file the disc's last session holds at `imagePath`, where the run puts a
+    // file of its own, is one the configuration's runs wrote and its record still owns: a
+    // run with nobody there to ask replaces no other.
+    virtual bool OwnsImported(const QString &imagePath) const = 0;
 
     // The installed step; null while none is.
     static DiscStep *installed();

@@ -37,7 +37,6 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -82,6 +81,39 @@ bool SpanNever(const QWidget *window)
 bool Appends(const QWidget *window, const CDRWOptions &cd)
 {
     return SpanNever(window) && cd.MultiSession() != 0;
+}
+
+const QString AutorunImagePath = QStringLiteral("/Autorun.inf");
+
+// The disc's file (an image path) that an autorun file the program wrote names; empty when
+// `bytes` are not the program's autorun text.
+QString AutorunNamed(const QByteArray &bytes)
+{
+    const QByteArray blank = modFunctions::AutorunText(QString());
+    const qsizetype split = blank.indexOf("\"\"") + 1;
+    if (bytes.size() < blank.size() || !bytes.startsWith(blank.left(split)) || !bytes.endsWith(blank.mid(split)))
+        return {};
+    const QString name = QString::fromLocal8Bit(bytes.mid(split, bytes.size() - blank.size()));
+    if (name.isEmpty() || modFunctions::AutorunText(name) != bytes)
+        return {};
+    return u'/' + QString(name).replace(u'\\', u'/');
+}
+
+// Whether the image holds the file at `imagePath` from the local file `source`, not a file
+// of the disc's previous session kept in its place.
+bool ImageHoldsFrom(DiscEngine &writer, const QString &imagePath, const QString &source)
+{
+    bool holds = false;
+    const QMetaObject::Connection listed = QObject::connect(
+        &writer, &DiscEngine::EnumISOItems,
+        [&](const QString &, const QString &item, const QString &, const QString &from, bool folder) {
+            if (item == imagePath && !folder)
+                holds = QDir::cleanPath(from) == QDir::cleanPath(source);
+        });
+    const qsizetype slash = imagePath.lastIndexOf(u'/');
+    writer.EnumItems(slash > 0 ? imagePath.left(slash) : QStringLiteral("/"));
+    QObject::disconnect(listed);
+    return holds;
 }
 
 } // namespace
@@ -260,28 +292,36 @@ std::optional<QStringList> RunDiscStep::FilesNotOwned(DiscEngine &writer) const
     modCommon::Trace(QStringLiteral("Checking the files on the disc"));
     QStringList owned;
     QStringList others;
-    for (const QString &path : paths) {
-        const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(path);
-        const FileDigest::Digest digest = file ? FileDigest::of(*file) : FileDigest::Digest();
-        if (digest.valid() &&
-            ArchiveRecord::ownsOnMedium(modProfile::ZVBFile, ArchiveRecord::identity(digest.size, digest.sha256)))
-            owned << path;
-        else
-            others << path;
-    }
+    for (const QString &path : paths)
+        (OwnedOnDisc(writer, path) ? owned : others) << path;
     // The autorun file the program put beside a part it wrote: it names that part.
     others.removeIf([&](const QString &path) {
-        if (path.compare(QStringLiteral("/Autorun.inf"), Qt::CaseInsensitive) != 0)
+        if (path.compare(AutorunImagePath, Qt::CaseInsensitive) != 0)
             return false;
         const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(path);
-        if (!file)
-            return false;
-        const QByteArray bytes = file->read(AutorunFileLimit);
-        return std::any_of(owned.cbegin(), owned.cend(), [&](const QString &part) {
-            return bytes == modFunctions::AutorunText(part.mid(1).replace(u'/', u'\\'));
-        });
+        return file && owned.contains(AutorunNamed(file->read(AutorunFileLimit)));
     });
     return others;
+}
+
+bool RunDiscStep::OwnedOnDisc(DiscEngine &writer, const QString &imagePath)
+{
+    const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(imagePath);
+    const FileDigest::Digest digest = file ? FileDigest::of(*file) : FileDigest::Digest();
+    return digest.valid() &&
+           ArchiveRecord::ownsOnMedium(modProfile::ZVBFile, ArchiveRecord::identity(digest.size, digest.sha256));
+}
+
+bool RunDiscStep::OwnAutorunOnDisc(DiscEngine &writer)
+{
+    const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(AutorunImagePath);
+    const QString named = file ? AutorunNamed(file->read(AutorunFileLimit)) : QString();
+    return !named.isEmpty() && OwnedOnDisc(writer, named);
+}
+
+bool RunDiscStep::OwnsImported(const QString &imagePath) const
+{
+    return m_OwnImports.contains(imagePath);
 }
 
 bool RunDiscStep::AgreedToErase(const CDRWOptions &page, DiscEngine &writer)
@@ -363,7 +403,7 @@ qint64 RunDiscStep::PartRoomBytes()
     writer->AddFile(ImagePath(RunState::CurDisk), emptyPart.fileName());
     qint64 image = 0;
     if (page->Autorun() == 1) {
-        writer->AddFile(QStringLiteral("/Autorun.inf"), emptyPart.fileName());
+        writer->AddFile(AutorunImagePath, emptyPart.fileName());
         ++image; // the autorun file's one block
     }
     image += writer->ImageSizeBlocks();
@@ -409,6 +449,7 @@ void RunDiscStep::Forget()
     m_Parts.clear();
     m_Written.clear();
     m_OnDisc.clear();
+    m_OwnImports.clear();
 }
 
 bool RunDiscStep::RecordWritten(IniFile &configuration) const
@@ -485,13 +526,22 @@ bool RunDiscStep::DoWriteCD()
     // Only the autorun file just written goes on the disc: never what a link or another
     // user's file at its name in a folder others can write leads to.
     if (Files.size() > 1)
-        added = autorun.exists && writer->AddFile(QStringLiteral("/Autorun.inf"), Files[1], autorun) && added;
+        added = autorun.exists && writer->AddFile(AutorunImagePath, Files[1], autorun) && added;
 
     // The previous session joins the image after the files, so that the writer asks
-    // about each of them that the session holds already.
+    // about each of them that the session holds already. With nobody there to ask, the
+    // files the session holds in their place are judged first: only the configuration's
+    // own are replaced.
+    m_OwnImports.clear();
     if (Appends(&m_Main, *page)) {
         modCommon::Trace(QStringLiteral("Importing Previous Session..."), false, true);
         QApplication::processEvents();
+        if (!Attended()) {
+            if (OwnedOnDisc(*writer, imagePath))
+                m_OwnImports.insert(imagePath);
+            if (Files.size() > 1 && OwnAutorunOnDisc(*writer))
+                m_OwnImports.insert(AutorunImagePath);
+        }
         if (!writer->ImportPreviousSession()) {
             const QString failed = QStringLiteral("Previous Session could not be imported") + LineBreak +
                                    QStringLiteral("Only ISO/Joliet tracks (Mode1) can be imported.");
@@ -507,6 +557,21 @@ bool RunDiscStep::DoWriteCD()
                 m_Main.DoCleanup(false);
                 return false;
             }
+        }
+        // The session kept its own file where the archive goes: the write would add a
+        // session without the backup.
+        if (added && !ImageHoldsFrom(*writer, imagePath, Files[0])) {
+            const QString why = !Attended() && !m_OwnImports.contains(imagePath)
+                ? QStringLiteral(", which this backup did not write (or which was changed since), and a scheduled "
+                                 "run replaces only the backup's own previous archive.") +
+                      LineBreak +
+                      QStringLiteral("Insert another disc, or run the backup by hand to be asked whether to replace "
+                                     "it.")
+                : QStringLiteral(", which was kept in the archive's place, so the new session would not hold the "
+                                 "backup.");
+            return failRun(QStringLiteral("The disc in ") + ShownName::escaped(page->WriterName()) +
+                           QStringLiteral(" was not written: its last session holds ") +
+                           ShownName::escaped(imagePath) + why);
         }
     }
 

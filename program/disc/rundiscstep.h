@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,10 @@ public:
     // the writer holds (the disc was not exchanged): told by the part's size and bytes on
     // the disc, never by its label or name, which every disc of a set shares. 0 when none.
     int DiscPartHeld();
+    // Whether the run, with nobody there to ask, replaces the file the disc's last session
+    // holds at `imagePath`: it does when the file is the configuration's own by its record
+    // (the autorun file when it names such a file), as the step found before the import.
+    bool OwnsImported(const QString &imagePath) const override;
     // The page's completion events: a write, an erase has ended.
     void CDRWOptions_WritingComplete(bool &Error);
     void CDRWOptions_ErasingComplete(bool &Error);
@@ -129,6 +134,12 @@ private:
     // discs; the autorun file that names one of its parts is its own too. None when the
     // disc's contents cannot be read.
     std::optional<QStringList> FilesNotOwned(DiscEngine &writer) const;
+    // Whether the disc's file at `imagePath` is one the configuration's runs wrote there and
+    // still own, told by its size and bytes.
+    static bool OwnedOnDisc(DiscEngine &writer, const QString &imagePath);
+    // Whether the disc's autorun file is the program's, naming a file the configuration
+    // owns on the disc.
+    static bool OwnAutorunOnDisc(DiscEngine &writer);
     // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
     bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
     // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at
@@ -167,6 +178,9 @@ private:
     QString WrittenIdentity() const;
     // The parts this run wrote to discs and verified there, by number: their identities.
     QMap<int, QString> m_OnDisc;
+    // The image paths of the write under way whose file on the disc (its last session) is
+    // the configuration's own: the files a run with nobody there to ask may replace.
+    QSet<QString> m_OwnImports;
 };
 
 namespace modFunctions {

@@ -547,6 +547,7 @@ TEST_F(CDRWOptionsTest, DiscStepIsHandedOn)
         bool DoEraseCD(CDRWNativeWrite::Presence) override { return calls << "erase", false; }
         bool DoWriteCD() override { return calls << "write", false; }
         CDRWNativeWrite::NextDisc TakeNextDisc() override { return calls << "next", CDRWNativeWrite::NextDisc{false, "refused"}; }
+        bool OwnsImported(const QString &) const override { return false; }
     } step;
     DiscStep::install(&step);
     EXPECT_TRUE(page.CheckCDRW());

@@ -7,6 +7,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discengine.h"
 #include "program/disc/cdrwglobals.h"
+#include "program/disc/discstep.h"
 #include "program/disc/frmerase.h"
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
@@ -282,7 +283,10 @@ TEST_F(ScriptedEventsTest, ACancelledWrite)
     EXPECT_TRUE(logLines().contains("Writing Cancelled......|True"));
 }
 
-// The replace decision: policy × manual or unattended × the user's answer.
+// The replace decision: policy × manual or unattended × the user's answer × whether the
+// run's step finds the disc's file its configuration's own. Unattended, only its own file
+// is replaced, whatever the policy but "DO NOT Overwrite"; by hand the policy or the answer
+// decides.
 TEST_F(ScriptedEventsTest, ReplaceDecision)
 {
     struct Case
@@ -290,31 +294,52 @@ TEST_F(ScriptedEventsTest, ReplaceDecision)
         int policy;
         bool unattended;
         QMessageBox::StandardButton answer;
+        bool own;
         bool replaced;
         bool asked;
     };
     const QList<Case> cases = {
-        {0, false, QMessageBox::Yes, true, true},   {0, false, QMessageBox::No, false, true},
-        {0, true, QMessageBox::Yes, false, false},  {1, false, QMessageBox::No, true, false},
-        {1, true, QMessageBox::No, true, false},    {2, false, QMessageBox::Yes, false, false},
-        {2, true, QMessageBox::Yes, false, false},  {-1, false, QMessageBox::Yes, false, false},
-        {-1, true, QMessageBox::Yes, false, false},
+        {0, false, QMessageBox::Yes, false, true, true},   {0, false, QMessageBox::No, true, false, true},
+        {0, true, QMessageBox::Yes, false, false, false},  {0, true, QMessageBox::No, true, true, false},
+        {1, false, QMessageBox::No, false, true, false},   {1, true, QMessageBox::Yes, false, false, false},
+        {1, true, QMessageBox::No, true, true, false},     {2, false, QMessageBox::Yes, true, false, false},
+        {2, true, QMessageBox::Yes, true, false, false},   {-1, false, QMessageBox::Yes, true, false, false},
+        {-1, true, QMessageBox::Yes, true, false, false},
     };
+    struct Step : DiscStep
+    {
+        bool own = false;
+        mutable QStringList judged;
+        bool CheckCDRW() override { return true; }
+        bool DoEraseCD(CDRWNativeWrite::Presence) override { return true; }
+        bool DoWriteCD() override { return false; }
+        CDRWNativeWrite::NextDisc TakeNextDisc() override { return {}; }
+        bool OwnsImported(const QString &imagePath) const override
+        {
+            judged << imagePath;
+            return own;
+        }
+    } step;
+    DiscStep::install(&step);
     QStringList expected;
     for (const Case &c : cases) {
         host->cd->findChild<QComboBox *>("cboReplace")->setCurrentIndex(c.policy);
         RunState::InScheduled = c.unattended;
         answer(c.answer);
         boxes.clear();
+        step.own = c.own;
+        step.judged.clear();
         bool replace = !c.replaced;
         emit engine().ReplaceImportedISOFile("/Data/old.zip", "/tmp/new.zip", "old.zip", replace);
-        EXPECT_EQ(replace, c.replaced) << c.policy << c.unattended;
+        EXPECT_EQ(replace, c.replaced) << c.policy << c.unattended << c.own;
         EXPECT_EQ(boxes, c.asked ? QStringList{"Imported file from the last session on this disc: \r\n/Data/old.zip\r\n"
                                                "Would you like to replace it with: \r\n/tmp/new.zip ?"}
                                  : QStringList())
             << c.policy << c.unattended;
+        EXPECT_EQ(step.judged, QStringList{"/Data/old.zip"});
         expected << (c.replaced ? "Imported file old.zip will be replaced|False" : "Imported file old.zip not written|True");
     }
+    DiscStep::install(nullptr);
     EXPECT_EQ(logLines(), expected);
 }
 

@@ -533,4 +533,157 @@ TEST_F(ChildDiscTest, TheRunsListsShowTheProgramsLineBreaksAsBreaks)
     child.stop();
 }
 
+// A scheduled backup of `source` that appends a session to the disc in the writer at `disc`
+// (MultiSession, never spanned, an autorun file beside the archive), falling due as the
+// program starts; the replace list on its first row (asked by hand, decided by the
+// record when scheduled).
+void configureMultisessionRun(ChildProgram &child, const QString &disc, const QString &source)
+{
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nMultiSession=1\nReplace=0\n"
+                         "Autorun=1\nFinalizeDisc=0\nVolIdentifier=NIGHTLY\n"
+                         "[SpanningOptions]\nSpanNever=True\nSpanAlways=False\nSpanRemovable=False\n");
+    discPackedInTemporaryFolder(child, "Disc");
+}
+
+// Scheduled runs that append a session, the first onto a blank disc, each next one onto the
+// disc holding the archive the run before wrote: each ends well with a session of its own
+// whose Data.zip is its own backup, verified, beside its autorun file; the previous archive,
+// its own by the record (which each run brings up to date), is replaced in the new session
+// without anybody asked.
+TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesItsOwnPreviousArchive)
+{
+    const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    const QString source = child.folder("source");
+    configureMultisessionRun(child, disc, source);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        const QByteArray content = QString("run %1\n").arg(start).toUtf8();
+        RunFiles::write(source + "/a.txt", content);
+        child.handOver(source);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Disc"));
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "not written")) << log.join('\n').toStdString();
+        EXPECT_EQ(sessionLines(discToc(disc)), start) << discToc(disc).toStdString();
+        const QString out = extractDisc(disc, child.folder(QString("out%1").arg(start)) + "/disc");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"Autorun.inf", "Data.zip"}));
+        int exitCode = -1;
+        runTool("unzip", {"-t", out + "/Data.zip"}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(runTool("unzip", {"-p", out + "/Data.zip", "*a.txt"}).toUtf8(), content);
+        child.makeDue("Disc");
+    }
+}
+
+// A scheduled run that appends a session stops before writing when the disc's last session
+// holds, under the archive's name, a file its record does not own: another backup's, or
+// its own previous archive changed since by another program in a session of its own; and
+// when the replace list says "DO NOT Overwrite" its own. The run fails saying why, and the
+// disc keeps every byte (no session is added).
+TEST_F(ChildDiscTest, AScheduledMultisessionRunReplacesNoOtherArchive)
+{
+    const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha\n");
+    child.handOver(source);
+    const QString other = child.folder("other") + "/Data.zip";
+    RunFiles::write(other, "another backup");
+    configureMultisessionRun(child, disc, source);
+    const QString notOwn = "which this backup did not write (or which was changed since), and a scheduled run "
+                           "replaces only the backup's own previous archive.";
+
+    const auto refused = [&](const QString &why) {
+        const QByteArray before = digest(disc);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Disc"));
+        const QStringList log = child.applicationLog();
+        EXPECT_NE(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_EQ(digest(disc), before) << "a session was added";
+        EXPECT_TRUE(logHas(log, "The disc in " + disc)) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, " was not written: its last session holds /Data.zip, " + why))
+            << log.join('\n').toStdString();
+        child.makeDue("Disc");
+    };
+    {
+        SCOPED_TRACE("another backup under the archive's name");
+        runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "NIGHTLY", "-map", other, "/Data.zip"});
+        child.handOver(disc);
+        refused(notOwn);
+    }
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Disc"));
+    ASSERT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    child.makeDue("Disc");
+    {
+        SCOPED_TRACE("its own archive, DO NOT Overwrite");
+        const QString file = child.configuration("Disc");
+        Profile::writeString(file, "CDRWOptions", "Replace", "2");
+        child.handOver(file);
+        refused("which was kept in the archive's place, so the new session would not hold the backup.");
+        Profile::writeString(file, "CDRWOptions", "Replace", "0");
+        child.handOver(file);
+    }
+    {
+        SCOPED_TRACE("its own archive, changed since");
+        runTool("xorriso", {"-dev", "stdio:" + disc, "-map", other, "/Data.zip"});
+        child.handOver(disc);
+        ASSERT_EQ(sessionLines(discToc(disc)), 2) << discToc(disc).toStdString();
+        refused(notOwn);
+    }
+}
+
+// The same backup run by hand onto a disc whose last session holds another backup under the
+// archive's name: the question comes, and No keeps that file, so the run writes nothing,
+// saying why, and the disc keeps every byte (no session without the backup is added).
+TEST_F(ChildDiscTest, AMultisessionRunByHandKeepingTheOldFileWritesNothing)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString disc = QFileInfo(child.folder("drives")).canonicalFilePath() + "/disc.iso";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha\n");
+    child.handOver(source);
+    const QString other = child.folder("other") + "/Data.zip";
+    RunFiles::write(other, "another backup");
+    runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "NIGHTLY", "-map", other, "/Data.zip"});
+    child.handOver(disc);
+    const QByteArray before = digest(disc);
+    configureMultisessionRun(child, disc, source);
+    child.byHandOnly("Disc");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Disc"); }, ChildProgram::GuardMilliseconds));
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+    // The checks before a run by hand may find this machine's free space short of the
+    // disc's: the run goes on.
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            if (hand.waitForText("Potential problems have been found", 0))
+                hand.clickButton("Yes");
+            return hand.waitForText("Imported file from the last session on this disc: \r\n/Data.zip\r\n", 0);
+        },
+        ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.clickButton("No"));
+    ASSERT_TRUE(child.runToEnd("Disc"));
+    const QStringList log = child.applicationLog();
+    EXPECT_NE(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_EQ(digest(disc), before) << "a session was added";
+    EXPECT_TRUE(logHas(log, " was not written: its last session holds /Data.zip, which was kept in the archive's "
+                            "place, so the new session would not hold the backup."))
+        << log.join('\n').toStdString();
+    child.stop();
+}
+
 } // namespace
