@@ -257,19 +257,25 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
     const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
-    if (aside) {
+    const QMap<int, WrittenPart> written = partsFrom(read("WrittenPieces"));
+    // Every part the run wrote is named, on the disk it lies on, and recorded as the
+    // unfinished run's until it is found and removed.
+    const bool undo = aside || !written.isEmpty();
+    if (undo) {
         QMap<int, QString> left;
         const QString asideIdentity = read("CopyIdentity");
-        const Aside where = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
+        const Aside where = !aside                                                                  ? Aside::None
+                            : !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
                             : read("AsideBack") == u"1"                                         ? Aside::Back
                                                                                                 : Aside::AtCopy;
-        const bool back = undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, where);
-        end.settled.parts = {{archive, left, removedForRoom}};
+        DiskFound found;
+        const bool back = undoInPlace(archive, copy, asideIdentity, written, lines, left, where, &found);
+        end.settled.parts = {leftByUnfinishedRun(archive, left, removedForRoom, where, asideIdentity, found)};
         if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
     }
     if (!removedForRoom.isEmpty()) {
-        if (!aside)
+        if (!undo)
             end.settled.parts = {{archive, {}, removedForRoom}};
         lines << roomMadeText();
         return true;
@@ -310,7 +316,11 @@ void recordEnd(const QString &configuration, const RunEnd &end)
 
 } // namespace
 
-bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
+namespace {
+
+// Puts right the configuration's run that never ended, from its journal, and what it set
+// aside; finishEarlierRun() below.
+bool finishEarlierJournal(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
     // A folder under the journal's name is none: the run's own journal cannot be written.
@@ -339,8 +349,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
     RunEnd end;
     if (recover(configuration, values, found, end)) {
         lines << found;
-        if (end.committed)
-            recordEnd(configuration, end);
+        recordEnd(configuration, end);
         lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
@@ -352,6 +361,24 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         return true;
     lines << found << QStringLiteral("The archive of the backup's previous run is not yet in place");
     return false;
+}
+
+} // namespace
+
+bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
+{
+    if (!finishEarlierJournal(configuration, archive, lines))
+        return false;
+    // What runs that did not finish left on the disk in the drive goes before the run looks
+    // at what the disk holds.
+    const QList<ArchiveRecord::PartsChange> cleared = clearUnfinished(configuration, archive, lines);
+    if (!cleared.isEmpty() && QFileInfo::exists(configuration)) {
+        Profile::rewrite(configuration, Profile::Missing::Leave, [&cleared](IniFile &file) {
+            return std::all_of(cleared.cbegin(), cleared.cend(),
+                               [&file](const auto &change) { return ArchiveRecord::applyParts(file, change); });
+        });
+    }
+    return true;
 }
 
 QStringList recoverUnfinished(const QStringList &configurationFolders)
