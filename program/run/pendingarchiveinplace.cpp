@@ -192,11 +192,13 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                                     "it is left as it is.");
     }
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        // A part not found here lies on another disk, where another's file at its name on
-        // this one tells nothing of it: the disks' names are the same.
+        // A part not found where another's file has its name is gone when this disk holds
+        // another part of the run (a disk never exchanged holds them all); else it lies on
+        // another disk, whatever this one holds under the same name.
+        const QString name = ZipSplitSink::fixedPartName(archive, part.key());
         if (!clearing.found.contains(part.key()))
             here.partsElsewhere << part.key();
-        if (clearing.found.contains(part.key()))
+        if (clearing.found.contains(part.key()) || (!clearing.found.isEmpty() && clearing.others.contains(name)))
             continue;
         left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
         lines << QStringLiteral("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "

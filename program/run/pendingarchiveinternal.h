@@ -166,7 +166,8 @@ struct Settled
 
 struct Run
 {
-    enum Stage { Idle, Writing, Committed };
+    // OnDiscs: a run writing to discs, which keeps only its journal (beginOnDiscs()).
+    enum Stage { Idle, Writing, Committed, OnDiscs };
     Plan plan;
     QString writePath;
     // The archive written under writePath as the run left it there (see setIdentity()):

@@ -134,6 +134,29 @@ bool namesOwned(const QString &configuration, const QString &archive, const QStr
     return copy.isEmpty() || (QFileInfo(copy).absolutePath() == info.absolutePath() && copyNumberOf(archive, copy) > 0);
 }
 
+// A run writing to discs that never ended: each part it wrote lies on its own disc, which
+// the record keeps as the unfinished run's (`set`, ArchiveRecord::onDisc(); `parts`, as
+// discPartsWritten() keeps them). `lines` name each.
+ArchiveRecord::PartsChange discPartsLeft(const QString &set, const QString &parts, QStringList &lines)
+{
+    ArchiveRecord::PartsChange change{set};
+    change.unfinished = true;
+    const QString name = set.section(u':', 1);
+    for (const QString &part : parts.split(u',', Qt::SkipEmptyParts)) {
+        const int number = part.section(u'=', 0, 0).toInt();
+        const QString identity = part.section(u'=', 1);
+        if (number <= 0 || identity.isEmpty())
+            continue;
+        change.written.insert(number, identity);
+        lines << QStringLiteral("Part %1 of the run (%2 bytes) is on the disc it was written to, as %3; the set it "
+                                "begins is not whole.")
+                     .arg(number)
+                     .arg(identity.section(u':', 0, 0))
+                     .arg(ZipSplitSink::fixedPartName(name, number));
+    }
+    return change;
+}
+
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
 // the journal stays for a later attempt. `end` tells whether the run's new archive is in
@@ -148,6 +171,10 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     const bool committing = read("Committing") == u"1";
     const bool committed = read("Committed") == u"1";
     const bool aside = read("Aside") == u"1";
+    if (read("OnDiscs") == u"1") {
+        end.settled.parts = {discPartsLeft(read("DiscSet"), read("DiscParts"), lines)};
+        return true;
+    }
     if (archive.isEmpty())
         return true;
     if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
