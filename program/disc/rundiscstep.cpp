@@ -15,6 +15,7 @@
 #include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfileverify.h"
+#include "program/run/pendingarchive.h"
 #include "program/settings/spanningoptions.h"
 #include "program/store/appsettings.h"
 #include "program/store/modprofile.h"
@@ -665,8 +666,11 @@ void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testW
                          false, true);
     }
     if (!testWrite) {
-        if (const QString identity = WrittenIdentity(); !identity.isEmpty())
+        if (const QString identity = WrittenIdentity(); !identity.isEmpty()) {
             m_OnDisc.insert(RunState::CurDisk, identity);
+            // Kept in the run's journal too: a run cut short leaves them recorded.
+            PendingArchive::discPartsWritten(ArchiveRecord::onDisc(ImagePath(1)), m_OnDisc);
+        }
         modFunctions::KillFile(Files[0]);
     }
     if (page.Eject() != 0)

@@ -67,6 +67,8 @@ using RecordedSets = QList<std::pair<QString, SpannedSet>>;
 
 const QString SetElement = QStringLiteral("set=");
 const QString PastKeepElement = QStringLiteral("pastKeep");
+const QString UnfinishedElement = QStringLiteral("unfinished");
+const QString AsideElement = QStringLiteral("aside=");
 
 RecordedSets recordSetsFrom(const QString &value)
 {
@@ -81,6 +83,10 @@ RecordedSets recordSetsFrom(const QString &value)
                 set.identity = element.mid(SetElement.size());
             else if (element == PastKeepElement)
                 set.pastKeep = true;
+            else if (element == UnfinishedElement)
+                set.unfinished = true;
+            else if (element.startsWith(AsideElement))
+                set.aside = element.mid(AsideElement.size());
             else if (ok && number > 0 && !identity.isEmpty())
                 set.parts.insert(number, identity);
         }
@@ -103,6 +109,10 @@ QString recordSetsText(const RecordedSets &sets)
             elements << QString::number(part.key()) + u'=' + part.value();
         if (set.pastKeep)
             elements << PastKeepElement;
+        if (set.unfinished)
+            elements << UnfinishedElement;
+        if (set.unfinished && !set.aside.isEmpty())
+            elements << AsideElement + set.aside;
         entries.append({path, elements});
     }
     return recordEntriesText(entries);
@@ -495,7 +505,17 @@ QList<SpannedSet> sets(const QString &configuration, const QString &set)
 {
     QList<SpannedSet> found;
     for (const auto &[path, recorded] : recordSets(IniFile::load(configuration))) {
-        if (path == set)
+        if (path == set && !recorded.unfinished)
+            found << recorded;
+    }
+    return found;
+}
+
+QList<SpannedSet> unfinishedParts(const QString &configuration, const QString &set)
+{
+    QList<SpannedSet> found;
+    for (const auto &[path, recorded] : recordSets(IniFile::load(configuration))) {
+        if (path == set && recorded.unfinished)
             found << recorded;
     }
     return found;
@@ -806,15 +826,22 @@ bool applyParts(IniFile &configuration, const PartsChange &change)
         return true;
     RecordedSets sets = recordSets(configuration);
     for (auto &[path, set] : sets) {
-        if (path == change.set)
-            set.parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
+        if (path != change.set)
+            continue;
+        set.parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
+        if (set.unfinished && set.aside == change.asideBack)
+            set.aside.clear();
     }
     if (!change.written.isEmpty() || change.pastKeep) {
+        // The parts of a run that did not finish are an entry of their own (the same run's
+        // recorded again are the same entry).
         auto found = std::find_if(sets.begin(), sets.end(), [&change](const auto &known) {
-            return known.first == change.set && known.second.identity == change.identity;
+            return known.first == change.set && known.second.identity == change.identity &&
+                   known.second.unfinished == change.unfinished &&
+                   (!change.unfinished || known.second.parts == change.written);
         });
         if (found == sets.end() && !change.written.isEmpty()) {
-            sets.append({change.set, SpannedSet{change.identity, {}, false}});
+            sets.append({change.set, SpannedSet{change.identity, {}, false, change.unfinished, change.aside}});
             found = sets.end() - 1;
         }
         if (found != sets.end()) {

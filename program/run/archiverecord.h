@@ -43,11 +43,15 @@ inline constexpr char CopiesKey[] = "Copies";
 // set written to discs by "disc:" and the archive's path on the disc (onDisc()); several
 // sets of one path are told apart by their identities. A part is known on any disk by what
 // it holds, never by the disk's name or mount point.
-// An entry without "set=" holds parts of no known set: those a run left on other disks
-// when it did not finish, those of a set written to discs, and every entry kept before
-// sets had identities (where a later set's part took the place of the part of its number).
-// Its parts are the configuration's own as any, but it is no set "Keep last" counts or
-// deletes.
+// An entry without "set=" holds parts of no known set: those of a set written to discs,
+// and every entry kept before sets had identities (where a later set's part took the place
+// of the part of its number). Its parts are the configuration's own as any, but it is no
+// set "Keep last" counts or deletes. An entry marked "unfinished" holds the parts one run
+// left on disks not in the drive when it did not finish, and "aside=" with the identity of
+// the previous archive that run moved to a numbered copy on its disk 1: the parts go, and
+// that archive gets its name back, when their disk is found in the drive
+// ("/media/usb/Data.zip|1=65536:5d0c…,unfinished,aside=20480:9f86…"). A record without the
+// mark reads as before.
 inline constexpr char VolumesKey[] = "Volumes";
 // The key of the pieces of split sets (".z01", ".z02", … beside the archive, whose own
 // file is the set's last piece): for each set the record holds, the identity of its last
@@ -183,6 +187,10 @@ struct SpannedSet
     QMap<int, QString> parts;
     // It is past "Keep last": its parts go as their disks come back to the drive.
     bool pastKeep = false;
+    // The parts a run left when it did not finish, and the identity of the previous archive
+    // it moved to a numbered copy (empty when none waits for its name).
+    bool unfinished = false;
+    QString aside = {};
     bool operator==(const SpannedSet &) const = default;
 };
 
@@ -210,16 +218,25 @@ bool ownsOnMedium(const QString &configuration, const QString &identity);
 // identities it forgets (parts it removed), of whichever set of that path held them. The
 // parts of a set of known identity (`identity`, its last part's) are its own; parts of no
 // known set take the place of the part of their number there (the disk or disc that held
-// it now holds the new one). `pastKeep` marks the set past "Keep last".
+// it now holds the new one). `pastKeep` marks the set past "Keep last". Parts written by a
+// run that did not finish (`unfinished`) are an entry of their own, with the previous
+// archive it moved to a numbered copy (`aside`); `asideBack` says that archive has its name
+// again, and is waited for no more.
 struct PartsChange
 {
     QString set;
-    QMap<int, QString> written;
-    QStringList forgotten;
+    QMap<int, QString> written = {};
+    QStringList forgotten = {};
     QString identity = {};
     bool pastKeep = false;
-    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep; }
+    bool unfinished = false;
+    QString aside = {};
+    QString asideBack = {};
+    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep && asideBack.isEmpty(); }
 };
+
+// The parts of the runs of `set` that did not finish, each run's entry as the record holds it.
+QList<SpannedSet> unfinishedParts(const QString &configuration, const QString &set);
 
 // The one door by which a change the program itself makes to an archive a configuration
 // owns (the viewer's Delete of entries) reaches that configuration's record: the file at

@@ -446,6 +446,11 @@ bool Backup()
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         ArchiveName::removeSet(OUTFILE);
+        QString failure;
+        if (!PendingArchive::beginOnDiscs(modProfile::ZVBFile, failure)) {
+            reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
+            return false;
+        }
     } else {
         PendingArchive::Plan plan;
         // The pieces of a spanned archive may be on disks taken out by the end.
@@ -461,9 +466,9 @@ bool Backup()
             reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
             return false;
         }
-        if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
-            Trace(unjournaled, true, true);
     }
+    if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
+        Trace(unjournaled, true, true);
 
     engine->setArchivePath(writeTo);
     engine->StartZip();

@@ -123,6 +123,57 @@ QString cleanedPath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+
+// Locks the configuration's journal for the run (`run`, new) for the whole run, so that no
+// other instance of the program takes it for one that never ended. False with `failure`
+// when the run may not go on; a folder that takes no journal leaves the run without one
+// (unjournaled() says why).
+bool lockJournal(Run &run, const QString &configuration, QString &failure)
+{
+    run.journalLock = std::make_unique<FileLock>();
+    const QString journal = journalPath(configuration);
+    const bool locked = run.journalLock->tryLock(journal, true);
+    // What another user put at the journal's name since the earlier run was looked at (a
+    // file of his, a pipe) is neither written nor removed.
+    const bool opened = locked || run.journalLock->error() == EINVAL;
+    if (opened && !trustedJournal(journal)) {
+        failure = untrustedJournal(journal);
+        run = Run();
+        return false;
+    }
+    if (!locked) {
+        if (!journalRefusedByFolder(run.journalLock->error())) {
+            failure = lockFailure(*run.journalLock, configuration);
+            run = Run();
+            return false;
+        }
+        run.unjournaled = lockFailure(*run.journalLock, configuration);
+        run.journalLock.reset();
+    }
+    return true;
+}
+
+// Writes the journal's first values, before the run changes anything: a run cut short
+// without its journal could not be put right. False with `failure` when the run may not go
+// on; a folder that takes no journal leaves the run without one.
+bool startJournal(const QString &configuration, std::initializer_list<std::pair<const char *, QString>> values,
+                  QString &failure)
+{
+    if (record(values))
+        return true;
+    const int error = errno;
+    if (!journalRefusedByFolder(error)) {
+        failure = journalFailure(configuration, error);
+        finish();
+        return false;
+    }
+    Run &run = current();
+    run.journalLock->removeFile();
+    run.journalLock.reset();
+    run.unjournaled = journalFailure(configuration, error);
+    return true;
+}
+
 } // namespace
 
 namespace Internal {
@@ -149,26 +200,8 @@ QString begin(const Plan &plan, QString &failure)
     run = Run();
     run.plan = plan;
     run.refusedAtStart = refused;
-    run.journalLock = std::make_unique<FileLock>();
-    const QString journal = journalPath(plan.configuration);
-    const bool locked = run.journalLock->tryLock(journal, true);
-    // What another user put at the journal's name since the earlier run was looked at (a
-    // file of his, a pipe) is neither written nor removed.
-    const bool opened = locked || run.journalLock->error() == EINVAL;
-    if (opened && !trustedJournal(journal)) {
-        failure = untrustedJournal(journal);
-        run = Run();
+    if (!lockJournal(run, plan.configuration, failure))
         return {};
-    }
-    if (!locked) {
-        if (!journalRefusedByFolder(run.journalLock->error())) {
-            failure = lockFailure(*run.journalLock, plan.configuration);
-            run = Run();
-            return {};
-        }
-        run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
-        run.journalLock.reset();
-    }
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
     // An update knows the old archive as the file its plan read; any other file at the
     // name is none of its own.
@@ -183,23 +216,16 @@ QString begin(const Plan &plan, QString &failure)
     // be put right. A journal of an earlier run that could not be put right is replaced:
     // its temporary files are cleared below, and a copy it set aside keeps its visible
     // numbered name.
-    if (!record({{"Archive", plan.archive},
-                 {"Temporary", plan.inPlace ? QString() : run.writePath},
-                 {"Copy", plan.copy},
-                 {"Refresh", flag(plan.refresh)},
-                 {"Aside", flag(moveAside)},
-                 {"CopyIdentity", run.asideIdentity},
-                 {"Committing", flag(false)}})) {
-        const int error = errno;
-        if (!journalRefusedByFolder(error)) {
-            failure = journalFailure(plan.configuration, error);
-            finish();
-            return {};
-        }
-        run.journalLock->removeFile();
-        run.journalLock.reset();
-        run.unjournaled = journalFailure(plan.configuration, error);
-    }
+    if (!startJournal(plan.configuration,
+                      {{"Archive", plan.archive},
+                       {"Temporary", plan.inPlace ? QString() : run.writePath},
+                       {"Copy", plan.copy},
+                       {"Refresh", flag(plan.refresh)},
+                       {"Aside", flag(moveAside)},
+                       {"CopyIdentity", run.asideIdentity},
+                       {"Committing", flag(false)}},
+                      failure))
+        return {};
     if (moveAside) {
         if (moveSet(plan.archive, plan.copy, Order::PiecesFirst) != 0) {
             failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
@@ -226,6 +252,27 @@ QString begin(const Plan &plan, QString &failure)
     if (plan.refresh)
         written();
     return run.writePath;
+}
+
+bool beginOnDiscs(const QString &configuration, QString &failure)
+{
+    Run &run = current();
+    run = Run();
+    if (!lockJournal(run, configuration, failure) ||
+        !startJournal(configuration, {{"Archive", QString()}, {"OnDiscs", flag(true)}}, failure))
+        return false;
+    run.stage = Run::OnDiscs;
+    return true;
+}
+
+void discPartsWritten(const QString &set, const QMap<int, QString> &parts)
+{
+    if (current().stage != Run::OnDiscs)
+        return;
+    QStringList texts;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+        texts << QString::number(part.key()) + u'=' + part.value();
+    record({{"DiscSet", set}, {"DiscParts", texts.join(u',')}});
 }
 
 QString unjournaled()
@@ -286,14 +333,14 @@ bool recordSettled(IniFile &configuration)
 
 void end()
 {
-    if (current().stage == Run::Committed)
+    if (current().stage == Run::Committed || current().stage == Run::OnDiscs)
         finish();
 }
 
 QString shownName(const QString &path)
 {
     const Run &run = current();
-    if (run.stage == Run::Idle || run.plan.inPlace)
+    if (run.stage == Run::Idle || run.stage == Run::OnDiscs || run.plan.inPlace)
         return path;
     const QString pendingFront = ArchiveName::baseName(run.writePath);
     if (!path.startsWith(pendingFront))

@@ -95,6 +95,16 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
 // full) does not stop the run: it goes on without one (see unjournaled()).
 QString begin(const Plan &plan, QString &failure);
 
+// Starts a run that writes to discs: its journal alone, held locked until the run ends,
+// so that the next start says of a run cut short that it did not finish, and records the
+// parts it had written (discPartsWritten()) as the configuration's own. False, with the
+// reason in `failure`, as for begin().
+bool beginOnDiscs(const QString &configuration, QString &failure);
+
+// A part of the run begun by beginOnDiscs() is written to its disc and verified there:
+// the set (ArchiveRecord::onDisc()) and every part on its disc so far, by number.
+void discPartsWritten(const QString &set, const QMap<int, QString> &parts);
+
 // Why the run begun last keeps no journal (a run cut short then cannot be put right at
 // the next start); empty when it keeps one.
 QString unjournaled();

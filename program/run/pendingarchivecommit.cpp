@@ -611,9 +611,12 @@ QStringList discard(DiskFound *found)
                             : asideRemovedForRoom(run) ? Aside::Removed
                             : run.asideBack            ? Aside::Back
                                                        : Aside::AtCopy;
+        DiskFound here;
         cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left, aside,
-                              found);
-        leftParts() = {run.plan.archive, left, run.removedForRoom};
+                              &here);
+        if (found)
+            *found = here;
+        leftParts() = leftByUnfinishedRun(run.plan.archive, left, run.removedForRoom, aside, run.asideIdentity, here);
     }
     if (!run.removedForRoom.isEmpty())
         lines << roomMadeText();

@@ -88,9 +88,32 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     return clearing;
 }
 
+// The identity of the file at `path` when it is a regular file of one of `sizes`; empty
+// otherwise (no other file is read).
+QString unfinishedIdentityOfSize(const QString &path, const QSet<qint64> &sizes)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && sizes.contains(info.size()) ? identifyInFolder(path) : QString();
+}
+
 } // namespace
 
 namespace Internal {
+
+// The record's change for what a run writing in place left when it did not finish, undone
+// with undoInPlace(): the parts left on other disks (`left`), an entry of their own, with
+// the previous archive it moved to its copy while that keeps the copy's name on its disk,
+// and the previous set's parts it removed for room.
+ArchiveRecord::PartsChange leftByUnfinishedRun(const QString &archive, const QMap<int, QString> &left,
+                                               const QStringList &removedForRoom, Aside aside,
+                                               const QString &asideIdentity, const DiskFound &found)
+{
+    ArchiveRecord::PartsChange change{archive, left, removedForRoom};
+    change.unfinished = true;
+    if (aside == Aside::AtCopy && !found.previousInDrive)
+        change.aside = asideIdentity;
+    return change;
+}
 
 // The parts' identities as the record keeps them, by number.
 QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts)
@@ -169,12 +192,13 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                                     "it is left as it is.");
     }
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        // A part not found where another's file has its name is gone; one whose name this
-        // disk does not hold (or holds another part of the run) lies on another disk.
+        // A part not found where another's file has its name is gone when this disk holds
+        // another part of the run (a disk never exchanged holds them all); else it lies on
+        // another disk, whatever this one holds under the same name.
         const QString name = ZipSplitSink::fixedPartName(archive, part.key());
         if (!clearing.found.contains(part.key()))
             here.partsElsewhere << part.key();
-        if (clearing.found.contains(part.key()) || clearing.others.contains(name))
+        if (clearing.found.contains(part.key()) || (!clearing.found.isEmpty() && clearing.others.contains(name)))
             continue;
         left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
         lines << QStringLiteral("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "
@@ -239,6 +263,53 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
     else
         here.previousKeptAs = copy;
     return done(error == 0 || taken);
+}
+
+QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, const QString &archive,
+                                                  QStringList &lines)
+{
+    QList<ArchiveRecord::PartsChange> changes;
+    const QList<ArchiveRecord::SpannedSet> runs = ArchiveRecord::unfinishedParts(configuration, archive);
+    if (runs.isEmpty())
+        return changes;
+    QStringList names{archive};
+    names << existingPieces(archive).values();
+    for (const ArchiveRecord::SpannedSet &left : runs) {
+        ArchiveRecord::PartsChange change{archive};
+        change.unfinished = true;
+        QSet<qint64> sizes;
+        for (const QString &identity : left.parts)
+            sizes.insert(identity.section(u':', 0, 0).toLongLong());
+        for (const QString &name : std::as_const(names)) {
+            const QString identity = unfinishedIdentityOfSize(name, sizes);
+            const int number = identity.isEmpty() ? 0 : left.parts.key(identity, 0);
+            if (number == 0 || change.forgotten.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
+                continue;
+            change.forgotten << identity;
+            lines << QStringLiteral("Part %1 of a run of this backup that did not finish, %2 on this disk, was deleted.")
+                         .arg(number)
+                         .arg(name);
+        }
+        // The previous archive that run moved to a numbered copy on this disk, by its bytes.
+        if (!left.aside.isEmpty() && !exists(archive)) {
+            const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
+            for (const QString &name : namesBeside(archive)) {
+                const QString copy = besidePath(archive, name);
+                if (copyNumberOf(archive, copy) <= 0 || unfinishedIdentityOfSize(copy, asideSize) != left.aside)
+                    continue;
+                if (moveSet(copy, archive, Order::PiecesFirst) == 0) {
+                    change.asideBack = left.aside;
+                    lines << QStringLiteral("The previous archive, which a run of this backup that did not finish "
+                                            "kept as ") + copy + QStringLiteral(", has its own name again, ") +
+                                 archive + u'.';
+                }
+                break;
+            }
+        }
+        if (!change.isEmpty())
+            changes << change;
+    }
+    return changes;
 }
 
 } // namespace Internal

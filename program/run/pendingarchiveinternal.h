@@ -166,7 +166,8 @@ struct Settled
 
 struct Run
 {
-    enum Stage { Idle, Writing, Committed };
+    // OnDiscs: a run writing to discs, which keeps only its journal (beginOnDiscs()).
+    enum Stage { Idle, Writing, Committed, OnDiscs };
     Plan plan;
     QString writePath;
     // The archive written under writePath as the run left it there (see setIdentity()):
@@ -337,6 +338,16 @@ enum class Aside {
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
                  const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, Aside aside,
                  DiskFound *found = nullptr);
+ArchiveRecord::PartsChange leftByUnfinishedRun(const QString &archive, const QMap<int, QString> &left,
+                                               const QStringList &removedForRoom, Aside aside,
+                                               const QString &asideIdentity, const DiskFound &found);
+// The parts runs of the configuration left under `archive` when they did not finish (the
+// record's unfinished entries), found by their bytes under the archive's names on the disk
+// in the drive, are deleted, and the previous archive such a run moved to a numbered copy
+// gets its name back there once that name is free. The record's change for each such run;
+// `lines` say what was done. What is not on this disk waits for its own.
+QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, const QString &archive,
+                                                  QStringList &lines);
 
 // The texts the run logs (pendingarchivetexts.cpp).
 QString notLeftByRunText(const QString &path);

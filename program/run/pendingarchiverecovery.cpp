@@ -134,6 +134,29 @@ bool namesOwned(const QString &configuration, const QString &archive, const QStr
     return copy.isEmpty() || (QFileInfo(copy).absolutePath() == info.absolutePath() && copyNumberOf(archive, copy) > 0);
 }
 
+// A run writing to discs that never ended: each part it wrote lies on its own disc, which
+// the record keeps as the unfinished run's (`set`, ArchiveRecord::onDisc(); `parts`, as
+// discPartsWritten() keeps them). `lines` name each.
+ArchiveRecord::PartsChange discPartsLeft(const QString &set, const QString &parts, QStringList &lines)
+{
+    ArchiveRecord::PartsChange change{set};
+    change.unfinished = true;
+    const QString name = set.section(u':', 1);
+    for (const QString &part : parts.split(u',', Qt::SkipEmptyParts)) {
+        const int number = part.section(u'=', 0, 0).toInt();
+        const QString identity = part.section(u'=', 1);
+        if (number <= 0 || identity.isEmpty())
+            continue;
+        change.written.insert(number, identity);
+        lines << QStringLiteral("Part %1 of the run (%2 bytes) is on the disc it was written to, as %3; the set it "
+                                "begins is not whole.")
+                     .arg(number)
+                     .arg(identity.section(u':', 0, 0))
+                     .arg(ZipSplitSink::fixedPartName(name, number));
+    }
+    return change;
+}
+
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
 // the journal stays for a later attempt. `end` tells whether the run's new archive is in
@@ -148,6 +171,10 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     const bool committing = read("Committing") == u"1";
     const bool committed = read("Committed") == u"1";
     const bool aside = read("Aside") == u"1";
+    if (read("OnDiscs") == u"1") {
+        end.settled.parts = {discPartsLeft(read("DiscSet"), read("DiscParts"), lines)};
+        return true;
+    }
     if (archive.isEmpty())
         return true;
     if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
@@ -257,19 +284,25 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
     const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
-    if (aside) {
+    const QMap<int, WrittenPart> written = partsFrom(read("WrittenPieces"));
+    // Every part the run wrote is named, on the disk it lies on, and recorded as the
+    // unfinished run's until it is found and removed.
+    const bool undo = aside || !written.isEmpty();
+    if (undo) {
         QMap<int, QString> left;
         const QString asideIdentity = read("CopyIdentity");
-        const Aside where = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
+        const Aside where = !aside                                                                  ? Aside::None
+                            : !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
                             : read("AsideBack") == u"1"                                         ? Aside::Back
                                                                                                 : Aside::AtCopy;
-        const bool back = undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, where);
-        end.settled.parts = {{archive, left, removedForRoom}};
+        DiskFound found;
+        const bool back = undoInPlace(archive, copy, asideIdentity, written, lines, left, where, &found);
+        end.settled.parts = {leftByUnfinishedRun(archive, left, removedForRoom, where, asideIdentity, found)};
         if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
     }
     if (!removedForRoom.isEmpty()) {
-        if (!aside)
+        if (!undo)
             end.settled.parts = {{archive, {}, removedForRoom}};
         lines << roomMadeText();
         return true;
@@ -310,7 +343,11 @@ void recordEnd(const QString &configuration, const RunEnd &end)
 
 } // namespace
 
-bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
+namespace {
+
+// Puts right the configuration's run that never ended, from its journal, and what it set
+// aside; finishEarlierRun() below.
+bool finishEarlierJournal(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
     // A folder under the journal's name is none: the run's own journal cannot be written.
@@ -339,8 +376,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
     RunEnd end;
     if (recover(configuration, values, found, end)) {
         lines << found;
-        if (end.committed)
-            recordEnd(configuration, end);
+        recordEnd(configuration, end);
         lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
@@ -352,6 +388,24 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         return true;
     lines << found << QStringLiteral("The archive of the backup's previous run is not yet in place");
     return false;
+}
+
+} // namespace
+
+bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
+{
+    if (!finishEarlierJournal(configuration, archive, lines))
+        return false;
+    // What runs that did not finish left on the disk in the drive goes before the run looks
+    // at what the disk holds.
+    const QList<ArchiveRecord::PartsChange> cleared = clearUnfinished(configuration, archive, lines);
+    if (!cleared.isEmpty() && QFileInfo::exists(configuration)) {
+        Profile::rewrite(configuration, Profile::Missing::Leave, [&cleared](IniFile &file) {
+            return std::all_of(cleared.cbegin(), cleared.cend(),
+                               [&file](const auto &change) { return ArchiveRecord::applyParts(file, change); });
+        });
+    }
+    return true;
 }
 
 QStringList recoverUnfinished(const QStringList &configurationFolders)

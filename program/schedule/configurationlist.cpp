@@ -78,6 +78,15 @@ QString statusOf(const IniFile &file, const QString &path)
     return stored(file, WhenSection, QStringLiteral("LastSuccessful")).isEmpty() ? NeverRun : OK;
 }
 
+// The status the list shows: a run the program did not finish, until a run ends (whose
+// result the file or the program then holds), else the status. A deferral stays shown.
+QString shownStatus(const IniFile &file, const QString &path, const QString &status)
+{
+    const bool unfinished = status != Deferred && unsavedResult(path).status.isEmpty() &&
+                            file.contains(BackupSection, ProgramKeys::Unfinished);
+    return unfinished ? Unfinished : status;
+}
+
 // A retry after an error waits out the pause from the failure.
 clsScheduleInfo::NextRun pacedRetry(const clsScheduleInfo::NextRun &next, const QString &path)
 {
@@ -112,7 +121,7 @@ std::pair<int, int> iconsOf(const QString &status)
         return {3, 12};
     if (status == OK)
         return {4, 13};
-    if (status == Error)
+    if (status == Error || status == Unfinished)
         return {5, 14};
     return {1, 10};
 }
@@ -157,8 +166,9 @@ void readRow(QTreeWidgetItem &row, bool queued)
         return;
     }
     const QString status = statusOf(file, path);
-    row.setText(Status, queued ? Queued : status);
-    const auto [large, small] = iconsOf(status);
+    const QString shown = shownStatus(file, path, status);
+    row.setText(Status, queued ? Queued : shown);
+    const auto [large, small] = iconsOf(shown);
     ListView::setItemIcons(&row, large, small);
     const QDateTime unsavedSuccess = unsavedResult(path).lastSuccess;
     const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));

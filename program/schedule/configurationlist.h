@@ -26,6 +26,10 @@ inline const QString Running = QStringLiteral("Running");
 inline const QString Previewing = QStringLiteral("Previewing");
 // A configuration file that holds no settings (Status column; wording of ours).
 inline const QString Damaged = QStringLiteral("Damaged");
+// A configuration whose last run the program did not finish: it ended during the run
+// (Status column; wording of ours). Shown until a run of it ends; the file keeps the
+// status of the run before.
+inline const QString Unfinished = QStringLiteral("Unfinished");
 
 // The folder of the configuration files.
 QString folder();

@@ -60,7 +60,8 @@ bool isSkippedNextRun(const QString &text)
 // A configuration whose last run failed is started again only when it says so.
 bool isReady(const QTreeWidgetItem &row)
 {
-    const QString status = row.text(Status);
+    // A run not finished is shown over the status the configuration keeps, which decides.
+    const QString status = row.text(Status) == Unfinished ? ownStatus(rowFile(row)) : row.text(Status);
     if (status == Error)
         return modProfile::GetProfileValue(QStringLiteral("When"), QStringLiteral("RetryAfterError"), rowFile(row)) != 0;
     return status != Queued && status != Deferred && status != Damaged;

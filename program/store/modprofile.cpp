@@ -139,7 +139,8 @@ void loadEntries(QWidget &form, const IniFile &file)
 
 // The status the saved configuration carries: from the main window, the status shown in
 // the configuration list for this configuration, its own one where the row shows it
-// queued (the queue is the program's, not the configuration's), kept from the old file
+// queued or unfinished (the queue and a run cut short are the program's, not the
+// configuration's), kept from the old file
 // when the list does not show it; from the wizard, a configuration that never ran.
 void writeStatus(IniFile &document, const QWidget &form, const QString &path)
 {
@@ -152,7 +153,8 @@ void writeStatus(IniFile &document, const QWidget &form, const QString &path)
     QWidget &list = control(form, "lvConfig");
     if (const int row = NamedControls::findItem(list, configurationName(path)); row >= 0) {
         const QString shown = NamedControls::itemText(list, row, 1);
-        document.setValue(Backup, Status, shown == ConfigurationList::Queued ? ConfigurationList::ownStatus(path) : shown);
+        const bool own = shown == ConfigurationList::Queued || shown == ConfigurationList::Unfinished;
+        document.setValue(Backup, Status, own ? ConfigurationList::ownStatus(path) : shown);
     }
 }
 

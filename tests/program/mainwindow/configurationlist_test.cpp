@@ -275,4 +275,52 @@ TEST_F(ConfigurationListTest, DamagedConfigurationsAreListedAsDamagedAndNeverSch
     }
 }
 
+// A run the program did not finish (killed, the machine lost power) shows as "Unfinished",
+// with the error icon, until a run of it ends, whatever the run before left, never run too;
+// a deferral stays shown. The scheduler decides by the status the file keeps: of those
+// caught up at once, the one whose last run failed is passed over, as a failure without a
+// retry is. A save from the main window keeps the file's own status.
+TEST_F(ConfigurationListTest, ARunNotFinishedShowsAsUnfinishedAndItsStoredStatusDecides)
+{
+    const auto cutShort = [](QString text) {
+        return text.replace("\n[When]\n", "\nUnfinished=2026-12-11T08:00:00Z\n[When]\n");
+    };
+    write("Deferred", cutShort(daily("22:00:00", true, "Deferred", "10-Dec-2026 22:00:04")));
+    write("Failed", cutShort(daily("22:00:00", true, "Error", "10-Dec-2026 22:00:04")));
+    write("NeverRan", cutShort(daily("22:00:00", true, "Never Run ")));
+    write("WasOK", cutShort(daily("22:00:00", true, "OK", "10-Dec-2026 22:00:04")));
+    setOption("RequiredDelay", "0");
+    window->ZVBFileList(false);
+    const struct
+    {
+        const char *name;
+        QString status;
+        int icon, smallIcon;
+    } expected[] = {
+        {"Deferred", Deferred, 3, 12},
+        {"Failed", Unfinished, 5, 14},
+        {"NeverRan", Unfinished, 5, 14},
+        {"WasOK", Unfinished, 5, 14},
+    };
+    for (const auto &want : expected) {
+        SCOPED_TRACE(want.name);
+        const QTreeWidgetItem *listed = row(want.name);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->text(Status), want.status);
+        EXPECT_EQ(ListView::itemIcon(listed), want.icon);
+        EXPECT_EQ(ListView::itemSmallIcon(listed), want.smallIcon);
+    }
+
+    modSchedule::CheckTime();
+    EXPECT_EQ(window->announced, QList<qint16>{qint16(position("NeverRan"))});
+    RunState::InScheduled = false;
+
+    window->lvConfig->setCurrentItem(row("WasOK"));
+    modProfile::ZVBFile = pathOf("WasOK");
+    modProfile::Initialize(window, pathOf("WasOK"), false, false);
+    ASSERT_TRUE(modProfile::SaveChanges(window, pathOf("WasOK"), false));
+    EXPECT_EQ(Profile::readString(pathOf("WasOK"), "Backup", "Status"), OK);
+    EXPECT_EQ(row("WasOK")->text(Status), Unfinished);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/run/pendingarchive.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -366,6 +367,8 @@ TEST_F(BackupTest, NativeWritingInASharedTemporaryFolderMakesAFolderOfItsOwn)
             EXPECT_EQ(QFileInfo(temp + "/" + name).ownerId(), TestEnvironment::OrdinaryUserId) << qPrintable(name);
         }
         modCommon::NativeFolder.reset();
+        // The run's end, which gives up the journal a disc run holds.
+        PendingArchive::end();
     }
     ::chmod(QFile::encodeName(temp).constData(), 0700);
 }

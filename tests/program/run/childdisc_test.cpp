@@ -686,4 +686,77 @@ TEST_F(ChildDiscTest, AMultisessionRunByHandKeepingTheOldFileWritesNothing)
     child.stop();
 }
 
+// A spanned disc run killed at "Please insert disc #3". The next start says the run did not
+// finish and names the parts it wrote, each on its own disc; the record keeps them as the
+// unfinished run's, so that the configuration knows those discs for its own; the list shows
+// the run as Unfinished, not as never run.
+TEST_F(ChildDiscTest, ADiscRunKilledAtTheThirdDiscIsToldAsUnfinished)
+{
+    const QString drives = QFileInfo(child.folder("drives")).canonicalFilePath();
+    const QString disc = drives + "/disc.iso";
+    configureSpannedDiscRun(child, disc);
+    const QString configuration = child.configuration("Span");
+    QStringList discs;
+    {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disc #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        discs << drives + "/written1.iso";
+        ASSERT_TRUE(QFile::rename(disc, discs.last()));
+        RunFiles::write(disc, {});
+        child.handOver(disc);
+        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_TRUE(hand.waitForText("Please insert disc #3", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        child.kill();
+        discs << disc;
+    }
+
+    // Started again by hand only, with an hour's delay for catching up.
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    child.handOver(configuration);
+    child.setOption("RequiredDelay", "60");
+    ChildHand hand(child);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    const QString cutShort = "The backup " + configuration + " did not finish: the program ended during its run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
+                                      ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    const bool shown = ChildProgram::waitFor(
+        [&] {
+            const QList<QStringList> rows = hand.rows("lvConfig");
+            return std::any_of(rows.cbegin(), rows.cend(),
+                               [](const QStringList &row) { return row.mid(0, 2) == QStringList{"Span", "Unfinished"}; });
+        },
+        ChildProgram::GuardMilliseconds);
+    EXPECT_TRUE(shown) << QJsonDocument(hand.windows()).toJson().toStdString();
+    child.stop();
+    const QStringList log = child.applicationLog();
+    QMap<int, QString> written;
+    const QStringList names{"Data.zip", "Data.z02"};
+    for (int part = 1; part <= 2; ++part) {
+        SCOPED_TRACE(part);
+        const QString out = extractDisc(discs[part - 1], child.folder(QString("part%1").arg(part)) + "/disc");
+        ASSERT_EQ(QDir(out).entryList(QDir::Files), QStringList{names[part - 1]});
+        const QString onDisc = out + '/' + names[part - 1];
+        written.insert(part, ArchiveRecord::identify(onDisc));
+        EXPECT_TRUE(logHas(log, QString("Part %1 of the run (%2 bytes) is on the disc it was written to, as /%3; the "
+                                        "set it begins is not whole.")
+                                    .arg(part)
+                                    .arg(QFileInfo(onDisc).size())
+                                    .arg(names[part - 1])))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(ArchiveRecord::ownsOnMedium(configuration, written.last()));
+    }
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, ArchiveRecord::onDisc("/Data.zip")),
+              (QList<ArchiveRecord::SpannedSet>{{{}, written, false, true}}))
+        << RunFiles::read(configuration).toStdString();
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QMap>
 #include <QProcess>
@@ -62,7 +63,7 @@ void manualOnly(const QString &configuration)
 // Starts the program again after the configuration's run was killed, the configuration
 // run by hand only, and stops it once the start has said that the run did not finish (an
 // hour's delay for catching up: the test looks at what the start did).
-void startAfterKilledRun(ChildProgram &child, const QString &name)
+void startAfterKilledRun(ChildProgram &child, const QString &name, ChildHand *hand = nullptr)
 {
     manualOnly(child.configuration(name));
     child.setOption("RequiredDelay", "60");
@@ -71,6 +72,18 @@ void startAfterKilledRun(ChildProgram &child, const QString &name)
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
                                       ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
+    // Given a hand, the configuration list shows the run as one that did not finish.
+    if (hand) {
+        ASSERT_TRUE(hand->reached());
+        const QStringList row{name, "Unfinished"};
+        const bool shown = ChildProgram::waitFor(
+            [&] {
+                const QList<QStringList> rows = hand->rows("lvConfig");
+                return std::any_of(rows.cbegin(), rows.cend(), [&row](const QStringList &r) { return r.mid(0, 2) == row; });
+            },
+            ChildProgram::GuardMilliseconds);
+        EXPECT_TRUE(shown) << QJsonDocument(hand->windows()).toJson().toStdString();
+    }
     child.stop();
 }
 
@@ -1013,9 +1026,12 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
                                                       "previous archive keeps that name on its own disk."))
         << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "is as it was before the run")) << log.join('\n').toStdString();
-    // The previous set, on disk 1, stays the configuration's; the part left belongs to no set.
+    // The previous set, on disk 1, stays the configuration's; the part left is the unfinished
+    // run's, with the previous archive it kept as the copy there.
     EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip"),
-              (QList<ArchiveRecord::SpannedSet>{{previousSet, {{1, previousSet}}}, {{}, {{1, partLeft}}}}));
+              (QList<ArchiveRecord::SpannedSet>{{previousSet, {{1, previousSet}}}}));
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(child.configuration("Span"), drive.path + "/Data.zip"),
+              (QList<ArchiveRecord::SpannedSet>{{{}, {{1, partLeft}}, false, true, previousSet}}));
     // Disk 1, back in the drive, holds the run's part and the previous archive as the run left them.
     ASSERT_TRUE(drive.insert(first.path));
     EXPECT_EQ(RunFiles::read(drive.path + "/Data1.zip"), previous);
@@ -1761,6 +1777,98 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
         EXPECT_EQ(folderFiles(dest), QStringList{"Later.zip"});
         return;
     }
+}
+
+// A spanned run (Always span, Create New File) killed at "insert disk #2" with another
+// backup's disk in the drive, which holds a Data.zip of its own. The next start names the
+// run's part 1, left on disk 1, and the record keeps it as the unfinished run's. With disk 1
+// back, the next run deletes that part by its bytes and says so, and the previous backup
+// has its own name again before the run keeps it as its copy: disk 1 holds the new backup
+// and the previous one, whole, and nothing of the dead run; the other disk is as it was.
+TEST_F(ChildRunTest, AKilledSpannedRunsPartIsNamedAndGoesWhenItsDiskIsBack)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "4m");
+    ChildDisk::Tmpfs other(child.folder("other"), "4m");
+    if (!first.mounted || !other.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    ASSERT_TRUE(drive.insert(first.path));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/first.txt", "the first generation");
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    const QString archive = drive.path + "/Data.zip";
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span"));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
+    const QByteArray another = "another backup's archive";
+    RunFiles::write(other.path + "/Data.zip", another);
+    child.handOver(other.path + "/Data.zip");
+
+    {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+        ASSERT_TRUE(drive.insert(other.path));
+        child.kill();
+    }
+    ASSERT_EQ(folderFiles(first.path), QStringList({"Data.zip", "Data1.zip"}));
+    const QString partLeft = ArchiveRecord::identify(first.path + "/Data.zip");
+    const qint64 partSize = QFileInfo(first.path + "/Data.zip").size();
+
+    // The next start, by hand only, with the other disk still in the drive; its list shows
+    // the run as one that did not finish.
+    {
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(startAfterKilledRun(child, "Span", &hand));
+    }
+    QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, QString("Part 1 of the run (%1 bytes) is not on the disk in the drive: it is left on the "
+                                    "disk it was written to, under the name %2.")
+                                .arg(partSize)
+                                .arg(archive)))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(other.path), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(other.path + "/Data.zip"), another);
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
+              (QList<ArchiveRecord::SpannedSet>{{{}, {{1, partLeft}}, false, true, ArchiveRecord::identify(first.path + "/Data1.zip")}}))
+        << RunFiles::read(configuration).toStdString();
+
+    // Disk 1 back, a small backup that fits on it.
+    ASSERT_TRUE(QFile::remove(source + "/big.bin"));
+    RunFiles::write(source + "/second.txt", "the second generation");
+    child.handOver(source);
+    Profile::writeString(configuration, "When", "OptManual", "False");
+    Profile::writeString(configuration, "When", "OptAlways", "True");
+    child.setOption("RequiredDelay", "0");
+    child.makeDue("Span");
+    ASSERT_TRUE(drive.insert(first.path));
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    log = child.applicationLog();
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, "Part 1 of a run of this backup that did not finish, " + archive +
+                                              " on this disk, was deleted."),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive, which a run of this backup that did not finish kept as " +
+                                drive.path + "/Data1.zip, has its own name again, " + archive + "."))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "previous set")) << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(first.path), QStringList({"Data.zip", "Data1.zip"})) << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(first.path + "/Data1.zip"), previous);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", first.path + "/Data1.zip"}), 0);
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", first.path + "/Data.zip"}), 0);
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive), QList<ArchiveRecord::SpannedSet>{});
+    EXPECT_EQ(folderFiles(other.path), QStringList{"Data.zip"});
 }
 
 } // namespace

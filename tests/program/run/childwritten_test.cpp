@@ -86,8 +86,9 @@ TEST_F(ChildWrittenTest, TheRecordKnowsEachFileByItsBytesWithoutReadingTheArchiv
         const QString dest = child.folder("dest-" + c.name);
         const QStringList files = ChildOutput::folderFiles(dest);
         ASSERT_EQ(files.size(), c.files) << ChildOutput::shownFolder(dest).toStdString();
-        if (c.files == 1)
+        if (c.files == 1) {
             EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Data.zip"}), 0);
+        }
         EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(c.name)), QStringList{summedIdentity(dest + "/Data.zip")});
         // Each piece too, wherever the record keeps it.
         const QString record = QString::fromUtf8(RunFiles::read(child.configuration(c.name)));
