@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace PendingArchive {
 
@@ -169,6 +170,10 @@ QString begin(const Plan &plan, QString &failure)
         run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
         run.journalLock.reset();
     }
+    // Written in place, the sets past "Keep last" on the disk in the drive go before
+    // anything of it is set aside: they are no previous backup to keep.
+    if (plan.inPlace && !plan.refresh)
+        run.freedLines = removeFoundPastKeep(run);
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
     // An update knows the old archive as the file its plan read; any other file at the
     // name is none of its own.
@@ -226,6 +231,17 @@ QString begin(const Plan &plan, QString &failure)
     if (plan.refresh)
         written();
     return run.writePath;
+}
+
+QStringList freeDisk()
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return {};
+    QStringList lines = std::exchange(run.freedLines, {});
+    if (!run.plan.refresh)
+        lines << removeFoundPastKeep(run);
+    return lines;
 }
 
 QString unjournaled()

@@ -95,6 +95,14 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
 // full) does not stop the run: it goes on without one (see unjournaled()).
 QString begin(const Plan &plan, QString &failure);
 
+// The disk in the drive was given to a run writing in place (at its start, or at a disk
+// request): the parts of the configuration's sets past "Keep last" (or replaced by
+// Overwrite) that it holds under the archive's names go, each known by its size and
+// bytes, as the log said they would once found; none of the run's own, nor any other
+// file. begin() does so for the disk in the drive before it sets the old archive aside.
+// The lines that say what went, begin()'s too.
+QStringList freeDisk();
+
 // Why the run begun last keeps no journal (a run cut short then cannot be put right at
 // the next start); empty when it keeps one.
 QString unjournaled();

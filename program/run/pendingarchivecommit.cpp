@@ -354,6 +354,21 @@ QString asideIdentity(const Plan &plan)
     return plan.oldIdentity.isEmpty() ? identifyInFolder(plan.archive) : plan.oldIdentity;
 }
 
+// Written in place, the sets of the archive that go as their disks are given to the run, by
+// identity: those already past "Keep last" (or replaced by an earlier Overwrite), and with
+// Create New File those the new set puts past it. The newest set, the previous backup,
+// is never among them.
+QStringList setsGoneWhenFound(const Plan &plan)
+{
+    QStringList gone = plan.keepOld ? ArchiveRecord::setsPastKeep(plan.configuration, plan.archive, plan.keepLast)
+                                    : QStringList();
+    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(plan.configuration, plan.archive)) {
+        if (set.pastKeep && !set.identity.isEmpty() && !gone.contains(set.identity))
+            gone << set.identity;
+    }
+    return gone;
+}
+
 } // namespace Internal
 
 Outcome commit(bool filesLeftOut)
@@ -558,7 +573,7 @@ Outcome commit(bool filesLeftOut)
     }
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
-    QStringList forgottenParts = run.removedForRoom;
+    QStringList forgottenParts = run.removedForRoom + run.removedPastKeep;
     if (plan.inPlace && run.asideMoved && !run.asideBack && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
         const QList<RecordedFile> aside = asideSet(run);
@@ -593,7 +608,7 @@ QStringList discard(DiskFound *found)
     if (run.stage != Run::Writing)
         return lines;
     bool cleared = true;
-    leftParts() = {run.plan.archive, {}, run.removedForRoom};
+    leftParts() = {run.plan.archive, {}, run.removedForRoom + run.removedPastKeep};
     std::optional<HeldFolder> destination;
     if (!run.plan.inPlace)
         destination.emplace(run.plan.archive);
@@ -613,7 +628,7 @@ QStringList discard(DiskFound *found)
                                                        : Aside::AtCopy;
         cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left, aside,
                               found);
-        leftParts() = {run.plan.archive, left, run.removedForRoom};
+        leftParts() = {run.plan.archive, left, run.removedForRoom + run.removedPastKeep};
     }
     if (!run.removedForRoom.isEmpty())
         lines << roomMadeText();

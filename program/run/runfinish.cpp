@@ -497,6 +497,11 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = DiskPrompt::ask(this, *XZip, prompt);
+        // The disk given for the set's part: what of the sets past Keep last it holds goes.
+        if (inserted && !native && XZip->ActiveOperation() == ZipEngine::ZipOperation) {
+            for (const QString &line : PendingArchive::freeDisk())
+                modCommon::Trace(line, false, true);
+        }
         if (!inserted || !native) {
             bDiskInserted = inserted;
             return;

@@ -1165,8 +1165,8 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
         EXPECT_EQ(old->parts, first.first().parts) << volumes.toStdString();
 
         // Run again with that disk back in the drive: the old part under the copy's name is
-        // the backup's own too. It stays as it is: a set replaced goes from the disk in the
-        // drive at the run's end, which is another.
+        // the backup's own too. Create New File keeps it as it is; a set Overwrite replaced
+        // goes from the disk as soon as the disk is given to the run, and the log says so.
         ASSERT_TRUE(QDir().rename(folder, folder + "-set2disk2"));
         ASSERT_TRUE(QDir().rename(lastDisk, folder));
         boxes = runOnDisks(folder, true, disksTakenOut);
@@ -1175,7 +1175,15 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
         EXPECT_TRUE(again.filter("did not write").isEmpty() && again.filter("not one this backup wrote").isEmpty())
             << again.join('\n').toStdString();
         const QString disk = folder + QString("-out%1").arg(disksTakenOut);
-        EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
+        if (c.keeps)
+            EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
+        else
+            EXPECT_FALSE(QFileInfo::exists(disk + "/Data1.zip")) << again.join('\n').toStdString();
+        EXPECT_EQ(again.filter("Deleted part 2 of the old archive " + archive + ", " + folder +
+                               "/Data1.zip, which the new archive replaces.")
+                      .size(),
+                  c.keeps ? 0 : 1)
+            << again.join('\n').toStdString();
     }
 }
 
