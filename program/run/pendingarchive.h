@@ -188,6 +188,12 @@ struct DiskRoom
     // The parts of the configuration's previous set of this archive the disk holds, by
     // number, each known by its size and bytes.
     QMap<int, QString> previousParts;
+    // The same of its older sets, which it keeps too (none past "Keep last": those go as
+    // their disks are given to the run).
+    QMap<int, QString> olderParts;
+    // The archive this run set aside (`setAside` or `previous`) is a part of an older set
+    // of the configuration, not of the previous one.
+    bool olderAside = false;
     // The run keeps the previous set (Create New File): its parts are never removed for room.
     bool keepsPrevious = false;
     // The other files in the archive's folder on the disk, by name.

@@ -32,6 +32,18 @@ int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QStri
     return 0;
 }
 
+// Whether the part of this identity belongs to one of the sets the record holds older than
+// its newest set of known identity (the previous backup).
+bool olderSetPart(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
+{
+    const auto newest = std::find_if(sets.crbegin(), sets.crend(),
+                                     [](const ArchiveRecord::SpannedSet &set) { return !set.identity.isEmpty(); });
+    return std::any_of(sets.cbegin(), newest.base() - (newest == sets.crend() ? 0 : 1),
+                       [&](const ArchiveRecord::SpannedSet &set) {
+                           return !set.identity.isEmpty() && set.parts.key(identity, 0) > 0;
+                       });
+}
+
 // The number of the part whose size and bytes the file at `path` has, a regular file; 0
 // when it is none of them. Opened without waiting or following a link.
 int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
@@ -343,6 +355,7 @@ DiskRoom diskRoom()
     if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
         room.setAside = kept;
     const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    room.olderAside = !run.asideIdentity.isEmpty() && olderSetPart(recorded, run.asideIdentity);
     QSet<qint64> sizes;
     for (const ArchiveRecord::SpannedSet &set : recorded) {
         for (const QString &identity : set.parts)
@@ -366,7 +379,7 @@ DiskRoom diskRoom()
             }
             const int number = identity.isEmpty() ? 0 : recordedPartNumber(recorded, identity);
             if (number > 0)
-                room.previousParts.insert(number, path);
+                (olderSetPart(recorded, identity) ? room.olderParts : room.previousParts).insert(number, path);
             else
                 room.others << name;
         }

@@ -1845,4 +1845,59 @@ TEST_F(ChildRunTest, KeepLastOneFreesTheOlderSetsDisksWhenTheyAreFound)
     }
 }
 
+// Create New File keeping every set (Keep last 0) of a spanned archive, two sets of disks
+// used in turn, with room on each. The third run, on A's disks again, keeps the first set
+// there: part 1 set aside on disk 1 as a copy, and at "insert disk #2" A's disk 2 is
+// refused, its part 2 named as an older set of this backup, which the run keeps (not
+// another's file, not the previous backup). With a fresh disk 2 the run ends well, and the
+// first set's part 2 is as it was.
+TEST_F(ChildRunTest, AnOlderSetOnADiskIsCalledWhatItIs)
+{
+    ChildDisk::Tmpfs a1(child.folder("diskA1"), "4m");
+    ChildDisk::Tmpfs a2(child.folder("diskA2"), "4m");
+    ChildDisk::Tmpfs b1(child.folder("diskB1"), "4m");
+    ChildDisk::Tmpfs b2(child.folder("diskB2"), "4m");
+    ChildDisk::Tmpfs c2(child.folder("diskC2"), "4m");
+    if (!a1.mounted || !a2.mounted || !b1.mounted || !b2.mounted || !c2.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(100000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const std::pair<const ChildDisk::Tmpfs *, const ChildDisk::Tmpfs *> disks[] = {{&a1, &a2}, {&b1, &b2}, {&a1, &c2}};
+    QByteArray olderPart;
+    for (int generation = 1; generation <= 3; ++generation) {
+        SCOPED_TRACE(generation);
+        const auto [disk1, disk2] = disks[generation - 1];
+        RunFiles::write(source + QString("/generation%1.txt").arg(generation), QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(drive.insert(disk1->path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        if (generation < 3) {
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, disk2->path));
+        } else {
+            olderPart = RunFiles::read(a2.path + "/Data.z02");
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, a2.path));
+            const QString refused = "This disk holds part 2 of an older set of this backup under the name of this "
+                                    "part, Data.z02, which this run keeps: insert another disk, or Cancel.";
+            ASSERT_TRUE(hand.waitForText(refused, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(drive.insert(c2.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    drive.eject();
+    EXPECT_EQ(folderFiles(a2.path), QStringList{"Data.z02"});
+    EXPECT_EQ(RunFiles::read(a2.path + "/Data.z02"), olderPart);
+    EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip").size(), 3);
+}
+
 } // namespace

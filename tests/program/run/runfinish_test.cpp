@@ -600,8 +600,11 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
         bool createNew;
         QStringList others;
         QString said;
+        QMap<int, QString> older = {};
+        bool olderAside = false;
     };
     const QString keepPrevious = ": insert a disk with more room, or Cancel to keep the previous backup as it was.";
+    const QString keepOlder = ": insert a disk with more room, or Cancel to keep its older sets as they were.";
     const Case cases[] = {
         {"the previous backup set aside", "/media/usb/Data1.zip", {}, {}, false, {},
          " Its room is taken by the previous backup, which this run set aside on it as Data1.zip" + keepPrevious},
@@ -622,10 +625,25 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
          "(notes.txt), which it never removes" +
              keepPrevious},
         {"nothing known", {}, {}, {}, true, {}, {}},
+        // The backup's older sets, which Keep last keeps, are called so.
+        {"an older set set aside", "/media/usb/Data1.zip", {}, {}, true, {},
+         " Its room is taken by an older set of this backup, which this run set aside on it as Data1.zip" + keepOlder,
+         {}, true},
+        {"an older set under its own name again", {}, "/media/usb/Data.zip", {}, true, {},
+         " Its room is taken by an older set of this backup, Data.zip, which this run keeps" + keepOlder, {}, true},
+        {"parts of older sets", {}, {}, {}, true, {},
+         " Its room is taken by parts 2, 3 of this backup's older sets (Data.z02, Data.z03), which it keeps" + keepOlder,
+         {{2, "/media/usb/Data.z02"}, {3, "/media/usb/Data.z03"}}},
+        {"older and previous", {}, {}, {{2, "/media/usb/Data1.z02"}}, true, {},
+         " Its room is taken by part 2 of this backup's previous set (Data1.z02), which Create New File keeps and "
+         "part 2 of an older set of this backup (Data.z02), which it keeps" +
+             keepPrevious,
+         {{2, "/media/usb/Data.z02"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.previous, c.parts, c.createNew, c.others), c.said);
+        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.previous, c.parts, c.createNew, c.others, c.older, c.olderAside),
+                  c.said);
     }
 }
 
