@@ -591,6 +591,10 @@ Outcome commit(bool filesLeftOut)
         const QMap<int, QString> written = partIdentities(run.parts);
         run.settled.parts.prepend({plan.archive, written, forgottenParts, lastPartIdentity(written)});
     }
+    if (settling.keptInPlace) {
+        if (const QString beside = keptBesideFirstPart(run); !beside.isEmpty())
+            outcome.told << beside;
+    }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     if (filesLeftOut && !run.removedForRoom.isEmpty())

@@ -255,6 +255,26 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
 
 } // namespace Internal
 
+namespace Internal {
+
+// Where a committed run that kept the configuration's old archive, set aside on disk 1
+// where the new set's first part took its name, left it: under the copy's name there,
+// where the viewer and Restore find it by its bytes. Empty for a set on one disk (the copy
+// lies beside the archive as any), and for another's file (said as such).
+QString keptBesideFirstPart(const Run &run)
+{
+    if (!run.plan.inPlace || !run.asideMoved || run.asideBack || run.plan.foreignOld || run.parts.size() < 2 ||
+        asideRemovedForRoom(run))
+        return {};
+    const bool older = olderSetPart(ArchiveRecord::sets(run.plan.configuration, run.plan.archive), run.asideIdentity);
+    return (older ? QStringLiteral("A file of an older set of this backup keeps the name ")
+                  : QStringLiteral("The previous backup's file keeps the name ")) +
+           run.plan.copy + QStringLiteral(" on disk 1, beside part 1 of the new set under ") + run.plan.archive +
+           QStringLiteral(": the viewer and Restore find it there by its bytes.");
+}
+
+} // namespace Internal
+
 void partWritten(int number, qint64 size, const QByteArray &digest)
 {
     Run &run = current();

@@ -329,6 +329,7 @@ QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts);
 QString lastPartIdentity(const QMap<int, QString> &parts);
 bool asideRemovedForRoom(const Run &run);
 QList<RecordedFile> asideSet(const Run &run);
+QString keptBesideFirstPart(const Run &run);
 ArchiveRecord::PartsChange &leftParts();
 // How the old archive a run writing in place set aside stands when the run is undone.
 enum class Aside {

@@ -1894,7 +1894,14 @@ TEST_F(ChildRunTest, AnOlderSetOnADiskIsCalledWhatItIs)
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     }
+    // Disk 1 of A holds the first set's part beside the new one's, and the log says where.
+    EXPECT_TRUE(logHas(child.applicationLog(), "A file of an older set of this backup keeps the name " + drive.path +
+                                                   "/Data1.zip on disk 1, beside part 1 of the new set under " +
+                                                   drive.path + "/Data.zip: the viewer and Restore find it there by "
+                                                   "its bytes."))
+        << child.applicationLog().join('\n').toStdString();
     drive.eject();
+    EXPECT_EQ(folderFiles(a1.path), QStringList({"Data.zip", "Data1.zip"}));
     EXPECT_EQ(folderFiles(a2.path), QStringList{"Data.z02"});
     EXPECT_EQ(RunFiles::read(a2.path + "/Data.z02"), olderPart);
     EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip").size(), 3);
