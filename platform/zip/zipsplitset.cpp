@@ -720,9 +720,16 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, con
     for (int index = 0; index + 1 < disks; ++index) {
         bool inPlace = false;
         DiskAnswer answer = DiskAnswer::Skipped;
+        QString part = name(index);
         for (QString refusal; !inPlace && requestDisk
              && (answer = requestDisk(index + 1, refusal, {}, true)) == DiskAnswer::Inserted;) {
-            refusal = partRefusal(name(index), index);
+            part = name(index);
+            refusal = partRefusal(part, index);
+            if (const QString kept = refusal.isEmpty() || noDiskAt(part) ? QString() : keptCopyOf(part, index);
+                !kept.isEmpty()) {
+                part = kept;
+                refusal.clear();
+            }
             inPlace = refusal.isEmpty();
         }
         if (answer == DiskAnswer::Stopped)
@@ -730,8 +737,10 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, con
         // A disk not at hand, the first one too, costs only what lies on it: its part
         // stays missing (named), and the directory on the last disk tells the rest.
         // Where no disk can be asked for, a set without its first disk is not read.
-        if (inPlace && !copyPart(name(index), index))
+        if (inPlace && !copyPart(part, index))
             return ZipResult::ArchiveUnreadable;
+        if (inPlace && part != name(index))
+            m_names[index] = part;
         if (!inPlace && !requestDisk && index == 0)
             return ZipResult::DiskRefused;
         if (!inPlace)
@@ -834,6 +843,20 @@ QString ZipSplitSet::partRefusal(const QString &path, int index) const
     if (ends || marked)
         return QStringLiteral("This disk holds another backup, not disk %1 of this set.").arg(index + 1);
     return QStringLiteral("This is not disk %1 of this set.").arg(index + 1);
+}
+
+QString ZipSplitSet::keptCopyOf(const QString &path, int index) const
+{
+    const QFileInfo part(path);
+    const QRegularExpression copy(QStringLiteral("^%1[1-9][0-9]*\\.%2$")
+                                      .arg(QRegularExpression::escape(part.completeBaseName()),
+                                           QRegularExpression::escape(part.suffix())));
+    const QDir folder = part.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::NoSymLinks).filter(copy)) {
+        if (partRefusal(folder.filePath(name), index).isEmpty())
+            return folder.filePath(name);
+    }
+    return {};
 }
 
 int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const

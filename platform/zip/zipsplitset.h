@@ -171,6 +171,11 @@ private:
     // already copied is not taken twice, and where the directory says each of the disk's
     // entries starts lies a local header that agrees with its record); empty when it can be.
     QString partRefusal(const QString &path, int index) const;
+    // The file beside `path` under a numbered copy's name of it ("Data1.zip" beside
+    // "Data.zip") that can be part `index` of the set, as its bytes tell (see
+    // partRefusal()); empty when none can. A run that kept the set on a disk gave its part
+    // that name there, where the newer set's part took the part's own.
+    QString keptCopyOf(const QString &path, int index) const;
     // The disk of this set, not yet copied, whose part `part` is as far as its mark and
     // the local header where that disk's entries start tell (`index` first); -1 for none.
     int diskHeld(QFile &part, bool marked, int index) const;

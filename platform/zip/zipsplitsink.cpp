@@ -248,9 +248,7 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
         }
         // A file this run did not write under the part's name is never written over.
         if (nameTaken(number)) {
-            m_changer.diskRefused(m_layout == SpannedRemovable
-                                      ? QStringLiteral("This disk holds another backup: erase it, or insert another.")
-                                      : partNameTakenText(partPath()));
+            m_changer.diskRefused(m_layout == SpannedRemovable ? diskTakenText() : partNameTakenText(partPath()));
             continue;
         }
         m_limit = limit;

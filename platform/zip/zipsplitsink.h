@@ -81,6 +81,8 @@ public:
     // Why a disk that is never exchanged cannot take a part: a file the run did not write
     // has the part's name at `part`.
     static QString partNameTakenText(const QString &part);
+    // Why a removable disk cannot take a part: a file the run did not write has its name.
+    static QString diskTakenText() { return QStringLiteral("This disk holds another backup: erase it, or insert another."); }
 
     // Pieces are never smaller than this, so that the end records fit in the last.
     static constexpr qint64 MinimumPieceSize = qint64(64) << 10;

@@ -469,6 +469,8 @@ bool Backup()
     }
     if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
         Trace(unjournaled, true, true);
+    for (const QString &line : PendingArchive::freeDisk())
+        Trace(line, false, true);
 
     engine->setArchivePath(writeTo);
     engine->StartZip();

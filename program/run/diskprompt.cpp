@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace DiskPrompt {
 
@@ -54,28 +55,47 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
     return where.isEmpty() ? request : request + QStringLiteral("\r\n") + where.join(QStringLiteral("    "));
 }
 
+namespace {
+
+// "part 2" or "parts 2, 3", and their names, of the parts by number.
+std::pair<QString, QString> partsNamed(const QMap<int, QString> &parts)
+{
+    QStringList numbers;
+    QStringList names;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        numbers << QString::number(part.key());
+        names << ShownName::escaped(QFileInfo(part.value()).fileName());
+    }
+    return {(numbers.size() == 1 ? QStringLiteral("part ") : QStringLiteral("parts ")) + numbers.join(QStringLiteral(", ")),
+            names.join(QStringLiteral(", "))};
+}
+
+} // namespace
+
 QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
-                  bool createNewKeeps, const QStringList &others)
+                  bool createNewKeeps, const QStringList &others, const QMap<int, QString> &olderParts,
+                  bool olderAside)
 {
     QStringList takers;
+    const QString aside = olderAside ? QStringLiteral("an older set of this backup") : QStringLiteral("the previous backup");
     if (!setAside.isEmpty())
-        takers << QStringLiteral("the previous backup, which this run set aside on it as ") +
+        takers << aside + QStringLiteral(", which this run set aside on it as ") +
                       ShownName::escaped(QFileInfo(setAside).fileName());
     if (!previous.isEmpty())
-        takers << QStringLiteral("the previous backup, ") + ShownName::escaped(QFileInfo(previous).fileName()) +
+        takers << aside + QStringLiteral(", ") + ShownName::escaped(QFileInfo(previous).fileName()) +
                       QStringLiteral(", which this run keeps");
     if (!previousParts.isEmpty()) {
-        QStringList numbers;
-        QStringList names;
-        for (auto part = previousParts.cbegin(); part != previousParts.cend(); ++part) {
-            numbers << QString::number(part.key());
-            names << ShownName::escaped(QFileInfo(part.value()).fileName());
-        }
-        takers << (numbers.size() == 1 ? QStringLiteral("part ") : QStringLiteral("parts ")) +
-                      numbers.join(QStringLiteral(", ")) + QStringLiteral(" of this backup's previous set (") +
-                      names.join(QStringLiteral(", ")) +
+        const auto [numbers, names] = partsNamed(previousParts);
+        takers << numbers + QStringLiteral(" of this backup's previous set (") + names +
                       (createNewKeeps ? QStringLiteral("), which Create New File keeps")
                                       : QStringLiteral("), which this run keeps"));
+    }
+    if (!olderParts.isEmpty()) {
+        const auto [numbers, names] = partsNamed(olderParts);
+        takers << numbers +
+                      (olderParts.size() == 1 ? QStringLiteral(" of an older set of this backup (")
+                                              : QStringLiteral(" of this backup's older sets (")) +
+                      names + QStringLiteral("), which it keeps");
     }
     if (!others.isEmpty()) {
         constexpr qsizetype shown = 3;
@@ -93,10 +113,20 @@ QString roomTaken(const QString &setAside, const QString &previous, const QMap<i
     const QString taken = takers.isEmpty()      ? last
                           : takers.size() == 1 ? takers.first() + QStringLiteral(" and ") + last
                                                : takers.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
+    const bool previousHere = ((!setAside.isEmpty() || !previous.isEmpty()) && !olderAside) || !previousParts.isEmpty();
+    const bool olderHere = ((!setAside.isEmpty() || !previous.isEmpty()) && olderAside) || !olderParts.isEmpty();
     return QStringLiteral(" Its room is taken by ") + taken +
-           (setAside.isEmpty() && previous.isEmpty() && previousParts.isEmpty()
-                ? QStringLiteral(": insert a disk with more room, or Cancel.")
-                : QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was."));
+           (previousHere ? QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was.")
+            : olderHere  ? QStringLiteral(": insert a disk with more room, or Cancel to keep its older sets as they were.")
+                         : QStringLiteral(": insert a disk with more room, or Cancel."));
+}
+
+QString partKept(int number, const QString &path, bool older)
+{
+    return QStringLiteral("This disk holds part %1 of ").arg(number) +
+           (older ? QStringLiteral("an older set of this backup") : QStringLiteral("this backup's previous set")) +
+           QStringLiteral(" under the name of this part, ") + ShownName::escaped(QFileInfo(path).fileName()) +
+           QStringLiteral(", which this run keeps: insert another disk, or Cancel.");
 }
 
 QStringList failedSetDisks(const QList<int> &parts, bool discs)

@@ -27,12 +27,19 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
 
 // Why a disk the run found full has no room, added to "This disk is full.": what takes
 // its room (the previous backup this run set aside on it as `setAside`, or that has its own
-// name `previous` on it again; the parts of the
-// configuration's previous set it holds, by number, which the run keeps (under Create New
-// File, `createNewKeeps`); other files on it, by name) and what to do. Empty when none of
-// these is known. Names are shown escaped.
+// name `previous` on it again, called an older set of the backup when `olderAside`; the
+// parts of the configuration's previous set it holds, by number, which the run keeps
+// (under Create New File, `createNewKeeps`), and those of its older sets, `olderParts`;
+// other files on it, by name) and what to do. Empty when none of these is known. Names are
+// shown escaped.
 QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
-                  bool createNewKeeps, const QStringList &others);
+                  bool createNewKeeps, const QStringList &others, const QMap<int, QString> &olderParts = {},
+                  bool olderAside = false);
+
+// Why the disk in the drive cannot take part `number`: the configuration's own part has
+// its name there, at `path`, a part of its previous set (`older` false) or of an older
+// one, which the run keeps.
+QString partKept(int number, const QString &path, bool older);
 
 // What the disks (or discs) that hold the parts numbered `parts` of a set ended unfinished
 // hold, one line each, with what to do with them (the first disk's line is the caller's:

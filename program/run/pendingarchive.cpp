@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace PendingArchive {
 
@@ -202,6 +203,10 @@ QString begin(const Plan &plan, QString &failure)
     run.refusedAtStart = refused;
     if (!lockJournal(run, plan.configuration, failure))
         return {};
+    // Written in place, the sets past "Keep last" on the disk in the drive go before
+    // anything of it is set aside: they are no previous backup to keep.
+    if (plan.inPlace && !plan.refresh)
+        run.freedLines = removeFoundPastKeep(run);
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
     // An update knows the old archive as the file its plan read; any other file at the
     // name is none of its own.
@@ -273,6 +278,17 @@ void discPartsWritten(const QString &set, const QMap<int, QString> &parts)
     for (auto part = parts.cbegin(); part != parts.cend(); ++part)
         texts << QString::number(part.key()) + u'=' + part.value();
     record({{"DiscSet", set}, {"DiscParts", texts.join(u',')}});
+}
+
+QStringList freeDisk()
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return {};
+    QStringList lines = std::exchange(run.freedLines, {});
+    if (!run.plan.refresh)
+        lines << removeFoundPastKeep(run);
+    return lines;
 }
 
 QString unjournaled()

@@ -105,6 +105,14 @@ bool beginOnDiscs(const QString &configuration, QString &failure);
 // the set (ArchiveRecord::onDisc()) and every part on its disc so far, by number.
 void discPartsWritten(const QString &set, const QMap<int, QString> &parts);
 
+// The disk in the drive was given to a run writing in place (at its start, or at a disk
+// request): the parts of the configuration's sets past "Keep last" (or replaced by
+// Overwrite) that it holds under the archive's names go, each known by its size and
+// bytes, as the log said they would once found; none of the run's own, nor any other
+// file. begin() does so for the disk in the drive before it sets the old archive aside.
+// The lines that say what went, begin()'s too.
+QStringList freeDisk();
+
 // Why the run begun last keeps no journal (a run cut short then cannot be put right at
 // the next start); empty when it keeps one.
 QString unjournaled();
@@ -190,6 +198,12 @@ struct DiskRoom
     // The parts of the configuration's previous set of this archive the disk holds, by
     // number, each known by its size and bytes.
     QMap<int, QString> previousParts;
+    // The same of its older sets, which it keeps too (none past "Keep last": those go as
+    // their disks are given to the run).
+    QMap<int, QString> olderParts;
+    // The archive this run set aside (`setAside` or `previous`) is a part of an older set
+    // of the configuration, not of the previous one.
+    bool olderAside = false;
     // The run keeps the previous set (Create New File): its parts are never removed for room.
     bool keepsPrevious = false;
     // The other files in the archive's folder on the disk, by name.

@@ -354,6 +354,21 @@ QString asideIdentity(const Plan &plan)
     return plan.oldIdentity.isEmpty() ? identifyInFolder(plan.archive) : plan.oldIdentity;
 }
 
+// Written in place, the sets of the archive that go as their disks are given to the run, by
+// identity: those already past "Keep last" (or replaced by an earlier Overwrite), and with
+// Create New File those the new set puts past it. The newest set, the previous backup,
+// is never among them.
+QStringList setsGoneWhenFound(const Plan &plan)
+{
+    QStringList gone = plan.keepOld ? ArchiveRecord::setsPastKeep(plan.configuration, plan.archive, plan.keepLast)
+                                    : QStringList();
+    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(plan.configuration, plan.archive)) {
+        if (set.pastKeep && !set.identity.isEmpty() && !gone.contains(set.identity))
+            gone << set.identity;
+    }
+    return gone;
+}
+
 } // namespace Internal
 
 Outcome commit(bool filesLeftOut)
@@ -558,7 +573,7 @@ Outcome commit(bool filesLeftOut)
     }
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
-    QStringList forgottenParts = run.removedForRoom;
+    QStringList forgottenParts = run.removedForRoom + run.removedPastKeep;
     if (plan.inPlace && run.asideMoved && !run.asideBack && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
         const QList<RecordedFile> aside = asideSet(run);
@@ -575,6 +590,10 @@ Outcome commit(bool filesLeftOut)
     if (plan.inPlace) {
         const QMap<int, QString> written = partIdentities(run.parts);
         run.settled.parts.prepend({plan.archive, written, forgottenParts, lastPartIdentity(written)});
+    }
+    if (settling.keptInPlace) {
+        if (const QString beside = keptBesideFirstPart(run); !beside.isEmpty())
+            outcome.told << beside;
     }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
@@ -593,7 +612,7 @@ QStringList discard(DiskFound *found)
     if (run.stage != Run::Writing)
         return lines;
     bool cleared = true;
-    leftParts() = {run.plan.archive, {}, run.removedForRoom};
+    leftParts() = {run.plan.archive, {}, run.removedForRoom + run.removedPastKeep};
     std::optional<HeldFolder> destination;
     if (!run.plan.inPlace)
         destination.emplace(run.plan.archive);
@@ -616,7 +635,8 @@ QStringList discard(DiskFound *found)
                               &here);
         if (found)
             *found = here;
-        leftParts() = leftByUnfinishedRun(run.plan.archive, left, run.removedForRoom, aside, run.asideIdentity, here);
+        leftParts() = leftByUnfinishedRun(run.plan.archive, left, run.removedForRoom + run.removedPastKeep, aside,
+                                          run.asideIdentity, here);
     }
     if (!run.removedForRoom.isEmpty())
         lines << roomMadeText();

@@ -32,6 +32,18 @@ int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QStri
     return 0;
 }
 
+// Whether the part of this identity belongs to one of the sets the record holds older than
+// its newest set of known identity (the previous backup).
+bool olderSetPart(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
+{
+    const auto newest = std::find_if(sets.crbegin(), sets.crend(),
+                                     [](const ArchiveRecord::SpannedSet &set) { return !set.identity.isEmpty(); });
+    return std::any_of(sets.cbegin(), newest.base() - (newest == sets.crend() ? 0 : 1),
+                       [&](const ArchiveRecord::SpannedSet &set) {
+                           return !set.identity.isEmpty() && set.parts.key(identity, 0) > 0;
+                       });
+}
+
 // The number of the part whose size and bytes the file at `path` has, a regular file; 0
 // when it is none of them. Opened without waiting or following a link.
 int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
@@ -314,6 +326,26 @@ QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, 
 
 } // namespace Internal
 
+namespace Internal {
+
+// Where a committed run that kept the configuration's old archive, set aside on disk 1
+// where the new set's first part took its name, left it: under the copy's name there,
+// where the viewer and Restore find it by its bytes. Empty for a set on one disk (the copy
+// lies beside the archive as any), and for another's file (said as such).
+QString keptBesideFirstPart(const Run &run)
+{
+    if (!run.plan.inPlace || !run.asideMoved || run.asideBack || run.plan.foreignOld || run.parts.size() < 2 ||
+        asideRemovedForRoom(run))
+        return {};
+    const bool older = olderSetPart(ArchiveRecord::sets(run.plan.configuration, run.plan.archive), run.asideIdentity);
+    return (older ? QStringLiteral("A file of an older set of this backup keeps the name ")
+                  : QStringLiteral("The previous backup's file keeps the name ")) +
+           run.plan.copy + QStringLiteral(" on disk 1, beside part 1 of the new set under ") + run.plan.archive +
+           QStringLiteral(": the viewer and Restore find it there by its bytes.");
+}
+
+} // namespace Internal
+
 void partWritten(int number, qint64 size, const QByteArray &digest)
 {
     Run &run = current();
@@ -414,6 +446,7 @@ DiskRoom diskRoom()
     if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
         room.setAside = kept;
     const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    room.olderAside = !run.asideIdentity.isEmpty() && olderSetPart(recorded, run.asideIdentity);
     QSet<qint64> sizes;
     for (const ArchiveRecord::SpannedSet &set : recorded) {
         for (const QString &identity : set.parts)
@@ -437,7 +470,7 @@ DiskRoom diskRoom()
             }
             const int number = identity.isEmpty() ? 0 : recordedPartNumber(recorded, identity);
             if (number > 0)
-                room.previousParts.insert(number, path);
+                (olderSetPart(recorded, identity) ? room.olderParts : room.previousParts).insert(number, path);
             else
                 room.others << name;
         }

@@ -202,6 +202,11 @@ struct Run
     bool asideBack = false;
     // Written in place: the identities of the previous set's parts removed to make room.
     QStringList removedForRoom;
+    // Written in place: the identities of the parts of sets past "Keep last" (or replaced)
+    // the run deleted from the disks given to it, and the lines that say so not yet
+    // handed out (see freeDisk()).
+    QStringList removedPastKeep;
+    QStringList freedLines;
     // The file at the archive's name when the run began, which it may neither open nor
     // replace (another user's, in a folder others can write).
     SharedFolderFile::Refusal refusedAtStart;
@@ -309,6 +314,7 @@ QStringList namesBefore(const QString &archive, const QString &from);
 bool putBack(const QString &aside, const QString &archive, QString &keptAs);
 bool keepsOld(const Plan &plan, bool filesLeftOut);
 QString asideIdentity(const Plan &plan);
+QStringList setsGoneWhenFound(const Plan &plan);
 
 // Pruning by the record (pendingarchiveprune.cpp).
 Removal removeRecorded(const QList<RecordedFile> &files);
@@ -316,6 +322,7 @@ QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &r
 QStringList copiesToPrune(const Plan &plan);
 QStringList copiesBesideSetsToPrune(const Plan &plan);
 QStringList settle(const Settling &s, QStringList &told, Settled &settled);
+QStringList removeFoundPastKeep(Run &run);
 QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOut, QStringList &told, Settled &settled);
 
 // Writing in place on removable disks (pendingarchiveinplace.cpp).
@@ -323,6 +330,7 @@ QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts);
 QString lastPartIdentity(const QMap<int, QString> &parts);
 bool asideRemovedForRoom(const Run &run);
 QList<RecordedFile> asideSet(const Run &run);
+QString keptBesideFirstPart(const Run &run);
 ArchiveRecord::PartsChange &leftParts();
 // How the old archive a run writing in place set aside stands when the run is undone.
 enum class Aside {
@@ -367,6 +375,7 @@ QString oldArchiveDeletedText(const QString &archive, const QStringList &files);
 QString keptChangedText(const QStringList &kept, const QString &archive);
 QString roomMadeText();
 QString pastKeepWaitingText(const QString &archive, const QStringList &waiting, bool replaced);
+QString pastKeepDeletedText(int part, const QString &archive, const QString &file, bool replaced);
 QString untrustedJournal(const QString &journal);
 
 // The run under way (pendingarchive.cpp).

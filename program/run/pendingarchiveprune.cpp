@@ -137,12 +137,7 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
             identities.remove(*file);
             change.forgotten << part.value();
             forgotten << part.value();
-            told << (s.replacedSets ? QStringLiteral("Deleted part %1 of the old archive %2, %3, which the new archive "
-                                                     "replaces.")
-                                    : QStringLiteral("Deleted part %1 of an old copy of %2, %3, to keep only the newest "
-                                                     "copies."))
-                        .arg(part.key())
-                        .arg(s.archive, *file);
+            told << pastKeepDeletedText(part.key(), s.archive, *file, s.replacedSets);
         }
         if (change.forgotten.size() + removedByRun == set->parts.size())
             forgotten << identity;
@@ -251,6 +246,45 @@ QStringList copiesBesideSetsToPrune(const Plan &plan)
             prune << pruneEntry(plan, copies[i]);
     }
     return prune;
+}
+
+// The parts of the sets that go once found (setsGoneWhenFound()) that the disk in the
+// drive holds under the archive's names go, each found by its size and bytes: one file for
+// each part the record holds, never one with the bytes of a part of the run. The lines
+// that say what went.
+QStringList removeFoundPastKeep(Run &run)
+{
+    QStringList lines;
+    const QStringList gone = setsGoneWhenFound(run.plan);
+    QMap<QString, int> past; // identity: part number
+    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(run.plan.configuration, run.plan.archive)) {
+        if (set.identity.isEmpty() || !gone.contains(set.identity))
+            continue;
+        for (auto part = set.parts.cbegin(); part != set.parts.cend(); ++part)
+            past.insert(part.value(), part.key());
+    }
+    for (const QString &identity : std::as_const(run.removedPastKeep))
+        past.remove(identity);
+    for (const QString &identity : partIdentities(run.parts))
+        past.remove(identity);
+    if (past.isEmpty())
+        return lines;
+    QSet<qint64> sizes;
+    for (auto part = past.cbegin(); part != past.cend(); ++part)
+        sizes.insert(part.key().section(u':', 0, 0).toLongLong());
+    for (const QString &file : archiveFamily(run.plan.archive)) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()))
+            continue;
+        const QString identity = identifyInFolder(file);
+        const int number = past.value(identity);
+        if (number == 0 || removeRecorded({{file, identity}}).removed.isEmpty())
+            continue;
+        past.remove(identity);
+        run.removedPastKeep << identity;
+        lines << pastKeepDeletedText(number, run.plan.archive, file, !run.plan.keepOld);
+    }
+    return lines;
 }
 
 // The old archive set aside becomes the copy or goes, and the copies beyond "Keep last"

@@ -212,6 +212,16 @@ QString pastKeepWaitingText(const QString &archive, const QStringList &waiting, 
     return set + parts + u'.';
 }
 
+// A part of an old copy past "Keep last", or of an old archive the new one replaced, deleted
+// where it was found.
+QString pastKeepDeletedText(int part, const QString &archive, const QString &file, bool replaced)
+{
+    return (replaced ? QStringLiteral("Deleted part %1 of the old archive %2, %3, which the new archive replaces.")
+                     : QStringLiteral("Deleted part %1 of an old copy of %2, %3, to keep only the newest copies."))
+        .arg(part)
+        .arg(archive, file);
+}
+
 QString untrustedJournal(const QString &journal)
 {
     return QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");

@@ -488,7 +488,19 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     if (!native && refusal == ZipSplitSink::diskFullText()) {
         const PendingArchive::DiskRoom room = PendingArchive::diskRoom();
         refusal += DiskPrompt::roomTaken(room.setAside, room.previous, room.previousParts, room.keepsPrevious,
-                                         room.others);
+                                         room.others, room.olderParts, room.olderAside);
+    }
+    // A part's name taken by a part of the backup's own, which the run keeps: said so.
+    const QString part = ZipSplitSink::fixedPartName(XZip->ArchivePath(), lDiskNumber);
+    if (!native && (refusal == ZipSplitSink::diskTakenText() || refusal == ZipSplitSink::partNameTakenText(part))) {
+        const PendingArchive::DiskRoom room = PendingArchive::diskRoom();
+        const QString taken = QFileInfo(refusal == ZipSplitSink::diskTakenText() ? XZip->ArchivePath() : part).fileName();
+        for (const auto *parts : {&room.previousParts, &room.olderParts}) {
+            for (auto own = parts->cbegin(); own != parts->cend(); ++own) {
+                if (QFileInfo(own.value()).fileName() == taken)
+                    refusal = DiskPrompt::partKept(own.key(), own.value(), parts == &room.olderParts);
+            }
+        }
     }
     if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
@@ -502,6 +514,11 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = DiskPrompt::ask(this, *XZip, prompt);
+        // The disk given for the set's part: what of the sets past Keep last it holds goes.
+        if (inserted && !native && XZip->ActiveOperation() == ZipEngine::ZipOperation) {
+            for (const QString &line : PendingArchive::freeDisk())
+                modCommon::Trace(line, false, true);
+        }
         if (!inserted || !native) {
             bDiskInserted = inserted;
             return;

@@ -722,8 +722,9 @@ TEST_F(ZipSplitTest, DiskLeftInPlaceIsAskedForAgain)
 // Reading a set spanned over three removable disks, whichever disk is in the drive: the
 // last disk is asked for first, a disk that is not the one asked for is refused with its
 // reason and asked for again (a named pipe at the archive's name too, never waited on),
-// and a disk not at hand costs only the files on it, each named, while the others are
-// restored whole.
+// a disk whose part has a numbered copy's name beside another set's part is taken by its
+// bytes, and a disk not at hand costs only the files on it, each named, while the others
+// are restored whole.
 TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
 {
     SwappedDisks disks(m_dir.path(), 110000);
@@ -755,6 +756,12 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         ASSERT_EQ(another.StartZip(), ZipResult::Success);
         ASSERT_TRUE(QFile::exists(disks.disk(QStringLiteral("odisk2")) + QStringLiteral("/set.zip")));
     }
+    // And disk 1 as a run that kept the set on it leaves it: its part under a numbered copy's
+    // name, the newer set's first part under the set's own.
+    disks.put(QStringLiteral("kept1"));
+    ASSERT_TRUE(QFile::copy(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip"),
+                            disks.mount() + QStringLiteral("/set1.zip")));
+    ASSERT_TRUE(QFile::copy(disks.disk(QStringLiteral("odisk1")) + QStringLiteral("/set.zip"), archive));
     // And a disk with a named pipe under the name.
     disks.put(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
@@ -779,6 +786,7 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         {"disk 2 not at hand", "disk3", {{"2", {"-"}}}, {"1", "2"}, true},
         {"a named pipe offered for disk 1", "disk3", {{"1", {"pipe", "disk1"}}},
          {"1", "1 This disk holds no part of this set.", "2"}, false},
+        {"disk 1 kept under a copy's name", "disk3", {{"1", {"kept1"}}}, {"1", "2"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1413,8 +1413,8 @@ TEST_F(ChildRunTest, CancelAtDiskTwoWithDiskOneInTheDriveNamesThePreviousBackupW
 // Data1.zip is put on A while it is out. The third run finds the first set past Keep last
 // on a disk not in the drive and says so, once: the fourth, with A still out, deletes the
 // second set from B and says nothing more of the first. The fifth, with A back, deletes the
-// first set by its bytes, under the copy's name it took there, and leaves the other
-// backup's file as it was.
+// first set by its bytes, under the name it has there, and leaves the other backup's file
+// as it was.
 TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
 {
     ChildDisk::Tmpfs diskA(child.folder("diskA"), "4m");
@@ -1468,9 +1468,10 @@ TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
         }
     }
     const QStringList log = child.applicationLog();
-    // The first set, moved to the next free copy's name on disk A, goes by its bytes.
+    // The first set goes from disk A by its bytes once the disk is given to the run, under the
+    // name it has there, before anything is set aside.
     EXPECT_TRUE(logHas(log, "Deleted part 1 of an old copy of " + archive + ", " + drive.path +
-                                "/Data2.zip, to keep only the newest copies."))
+                                "/Data.zip, to keep only the newest copies."))
         << log.join('\n').toStdString();
     EXPECT_EQ(ChildOutput::linesWith(log, waitingText(firstSize)), 1) << log.join('\n').toStdString();
     drive.eject();
@@ -1869,6 +1870,169 @@ TEST_F(ChildRunTest, AKilledSpannedRunsPartIsNamedAndGoesWhenItsDiskIsBack)
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", first.path + "/Data.zip"}), 0);
     EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive), QList<ArchiveRecord::SpannedSet>{});
     EXPECT_EQ(folderFiles(other.path), QStringList{"Data.zip"});
+}
+
+// Keep last 1 over a spanned archive (Always span, Create New File) whose sets each take two
+// full disks, two sets of disks used in turn: A for the first and third runs, B for the
+// second and fourth. The third run, with A's disk 1 in the drive, finds there the first
+// set, which the new set puts past Keep last (the second, the previous backup, is on B): it
+// deletes that set's part 1 by its bytes instead of keeping it as the previous backup, and
+// writes its own part 1 there without asking for room; at "insert disk #2" A's disk 2 is
+// taken once the old part 2 on it is deleted. The fourth does the same on B. The record
+// then holds the two newest sets and nothing to wait for. A file no backup recorded under
+// the archive's names, and one beside them, stay.
+TEST_F(ChildRunTest, KeepLastOneFreesTheOlderSetsDisksWhenTheyAreFound)
+{
+    ChildDisk::Tmpfs a1(child.folder("diskA1"), "1m");
+    ChildDisk::Tmpfs a2(child.folder("diskA2"), "1m");
+    ChildDisk::Tmpfs b1(child.folder("diskB1"), "1m");
+    ChildDisk::Tmpfs b2(child.folder("diskB2"), "1m");
+    if (!a1.mounted || !a2.mounted || !b1.mounted || !b2.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(1300 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    const QString archive = drive.path + "/Data.zip";
+    // Nobody's files: one under the archive's names, one beside them.
+    const QByteArray unknown = "no backup wrote this";
+    RunFiles::write(a2.path + "/Data7.zip", unknown);
+    RunFiles::write(a1.path + "/notes.txt", unknown);
+    child.handOver(a2.path + "/Data7.zip");
+    child.handOver(a1.path + "/notes.txt");
+    const std::pair<const ChildDisk::Tmpfs *, const ChildDisk::Tmpfs *> disks[] = {{&a1, &a2}, {&b1, &b2}};
+    QStringList sets;
+    for (int generation = 1; generation <= 4; ++generation) {
+        SCOPED_TRACE(generation);
+        const auto [disk1, disk2] = disks[(generation - 1) % 2];
+        const QMap<QString, QByteArray> before{{"1", RunFiles::read(disk1->path + "/Data.zip")},
+                                               {"2", RunFiles::read(disk2->path + "/Data.z02")}};
+        RunFiles::write(source + QString("/generation%1.txt").arg(generation), QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(drive.insert(disk1->path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        // The first request is for disk 2, with nothing refused: disk 1 took part 1.
+        ASSERT_TRUE(hand.waitForText("Please insert disk #", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        QStringList shown;
+        for (const QJsonValue &window : hand.windows())
+            shown << window["text"].toString();
+        ASSERT_EQ(shown.filter("Please insert disk #2").size(), 1) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown.filter("full").size(), 0) << shown.join('\n').toStdString();
+        ASSERT_TRUE(drive.insert(disk2->path));
+        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = child.applicationLog();
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        sets << ArchiveRecord::identify(disk2->path + "/Data.z02");
+        EXPECT_EQ(folderFiles(disk1->path), disk1 == &a1 ? QStringList({"Data.zip", "notes.txt"}) : QStringList{"Data.zip"});
+        EXPECT_EQ(folderFiles(disk2->path), disk2 == &a2 ? QStringList({"Data.z02", "Data7.zip"}) : QStringList{"Data.z02"});
+        if (generation >= 3) {
+            // The set of two runs before, past Keep last, was on these disks: it went part by part.
+            for (const int part : {1, 2}) {
+                const QString name = part == 1 ? archive : drive.path + "/Data.z02";
+                EXPECT_EQ(ChildOutput::linesWith(log, "Deleted part " + QString::number(part) + " of an old copy of " +
+                                                          archive + ", " + name + ", to keep only the newest copies."),
+                          generation - 2)
+                    << log.join('\n').toStdString();
+            }
+            EXPECT_NE(RunFiles::read(disk1->path + "/Data.zip"), before.value("1"));
+            EXPECT_NE(RunFiles::read(disk2->path + "/Data.z02"), before.value("2"));
+        }
+        EXPECT_FALSE(logHas(log, "more room")) << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "Data1.zip")) << log.join('\n').toStdString();
+        // The record holds the new set and the one Keep last keeps, whole; nothing waits.
+        const auto found = ArchiveRecord::sets(configuration, archive);
+        ASSERT_EQ(found.size(), std::min(generation, 2)) << RunFiles::read(configuration).toStdString();
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            EXPECT_FALSE(found[i].pastKeep);
+            EXPECT_EQ(found[i].identity, sets[generation - found.size() + i]);
+            EXPECT_EQ(found[i].parts.keys(), QList<int>({1, 2}));
+        }
+        EXPECT_FALSE(logHas(log, "when it is found")) << log.join('\n').toStdString();
+    }
+    drive.eject();
+    EXPECT_EQ(RunFiles::read(a2.path + "/Data7.zip"), unknown);
+    EXPECT_EQ(RunFiles::read(a1.path + "/notes.txt"), unknown);
+    // The third set waits on A, whole, for the next run there; the fourth is whole on B.
+    for (const auto &[disk1, disk2] : disks) {
+        SCOPED_TRACE(disk1->path.toStdString());
+        const QString set = child.folder("set-" + QFileInfo(disk1->path).fileName());
+        ASSERT_TRUE(QFile::copy(disk1->path + "/Data.zip", set + "/Data.z01"));
+        ASSERT_TRUE(QFile::copy(disk2->path + "/Data.z02", set + "/Data.zip"));
+        EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+    }
+}
+
+// Create New File keeping every set (Keep last 0) of a spanned archive, two sets of disks
+// used in turn, with room on each. The third run, on A's disks again, keeps the first set
+// there: part 1 set aside on disk 1 as a copy, and at "insert disk #2" A's disk 2 is
+// refused, its part 2 named as an older set of this backup, which the run keeps (not
+// another's file, not the previous backup). With a fresh disk 2 the run ends well, and the
+// first set's part 2 is as it was.
+TEST_F(ChildRunTest, AnOlderSetOnADiskIsCalledWhatItIs)
+{
+    ChildDisk::Tmpfs a1(child.folder("diskA1"), "4m");
+    ChildDisk::Tmpfs a2(child.folder("diskA2"), "4m");
+    ChildDisk::Tmpfs b1(child.folder("diskB1"), "4m");
+    ChildDisk::Tmpfs b2(child.folder("diskB2"), "4m");
+    ChildDisk::Tmpfs c2(child.folder("diskC2"), "4m");
+    if (!a1.mounted || !a2.mounted || !b1.mounted || !b2.mounted || !c2.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(100000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const std::pair<const ChildDisk::Tmpfs *, const ChildDisk::Tmpfs *> disks[] = {{&a1, &a2}, {&b1, &b2}, {&a1, &c2}};
+    QByteArray olderPart;
+    for (int generation = 1; generation <= 3; ++generation) {
+        SCOPED_TRACE(generation);
+        const auto [disk1, disk2] = disks[generation - 1];
+        RunFiles::write(source + QString("/generation%1.txt").arg(generation), QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(drive.insert(disk1->path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        if (generation < 3) {
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, disk2->path));
+        } else {
+            olderPart = RunFiles::read(a2.path + "/Data.z02");
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, a2.path));
+            const QString refused = "This disk holds part 2 of an older set of this backup under the name of this "
+                                    "part, Data.z02, which this run keeps: insert another disk, or Cancel.";
+            ASSERT_TRUE(hand.waitForText(refused, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(drive.insert(c2.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    // Disk 1 of A holds the first set's part beside the new one's, and the log says where.
+    EXPECT_TRUE(logHas(child.applicationLog(), "A file of an older set of this backup keeps the name " + drive.path +
+                                                   "/Data1.zip on disk 1, beside part 1 of the new set under " +
+                                                   drive.path + "/Data.zip: the viewer and Restore find it there by "
+                                                   "its bytes."))
+        << child.applicationLog().join('\n').toStdString();
+    drive.eject();
+    EXPECT_EQ(folderFiles(a1.path), QStringList({"Data.zip", "Data1.zip"}));
+    EXPECT_EQ(folderFiles(a2.path), QStringList{"Data.z02"});
+    EXPECT_EQ(RunFiles::read(a2.path + "/Data.z02"), olderPart);
+    EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip").size(), 3);
 }
 
 } // namespace

@@ -600,8 +600,11 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
         bool createNew;
         QStringList others;
         QString said;
+        QMap<int, QString> older = {};
+        bool olderAside = false;
     };
     const QString keepPrevious = ": insert a disk with more room, or Cancel to keep the previous backup as it was.";
+    const QString keepOlder = ": insert a disk with more room, or Cancel to keep its older sets as they were.";
     const Case cases[] = {
         {"the previous backup set aside", "/media/usb/Data1.zip", {}, {}, false, {},
          " Its room is taken by the previous backup, which this run set aside on it as Data1.zip" + keepPrevious},
@@ -622,10 +625,25 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
          "(notes.txt), which it never removes" +
              keepPrevious},
         {"nothing known", {}, {}, {}, true, {}, {}},
+        // The backup's older sets, which Keep last keeps, are called so.
+        {"an older set set aside", "/media/usb/Data1.zip", {}, {}, true, {},
+         " Its room is taken by an older set of this backup, which this run set aside on it as Data1.zip" + keepOlder,
+         {}, true},
+        {"an older set under its own name again", {}, "/media/usb/Data.zip", {}, true, {},
+         " Its room is taken by an older set of this backup, Data.zip, which this run keeps" + keepOlder, {}, true},
+        {"parts of older sets", {}, {}, {}, true, {},
+         " Its room is taken by parts 2, 3 of this backup's older sets (Data.z02, Data.z03), which it keeps" + keepOlder,
+         {{2, "/media/usb/Data.z02"}, {3, "/media/usb/Data.z03"}}},
+        {"older and previous", {}, {}, {{2, "/media/usb/Data1.z02"}}, true, {},
+         " Its room is taken by part 2 of this backup's previous set (Data1.z02), which Create New File keeps and "
+         "part 2 of an older set of this backup (Data.z02), which it keeps" +
+             keepPrevious,
+         {{2, "/media/usb/Data.z02"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.previous, c.parts, c.createNew, c.others), c.said);
+        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.previous, c.parts, c.createNew, c.others, c.older, c.olderAside),
+                  c.said);
     }
 }
 
@@ -1165,8 +1183,8 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
         EXPECT_EQ(old->parts, first.first().parts) << volumes.toStdString();
 
         // Run again with that disk back in the drive: the old part under the copy's name is
-        // the backup's own too. It stays as it is: a set replaced goes from the disk in the
-        // drive at the run's end, which is another.
+        // the backup's own too. Create New File keeps it as it is; a set Overwrite replaced
+        // goes from the disk as soon as the disk is given to the run, and the log says so.
         ASSERT_TRUE(QDir().rename(folder, folder + "-set2disk2"));
         ASSERT_TRUE(QDir().rename(lastDisk, folder));
         boxes = runOnDisks(folder, true, disksTakenOut);
@@ -1175,7 +1193,15 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
         EXPECT_TRUE(again.filter("did not write").isEmpty() && again.filter("not one this backup wrote").isEmpty())
             << again.join('\n').toStdString();
         const QString disk = folder + QString("-out%1").arg(disksTakenOut);
-        EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
+        if (c.keeps)
+            EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
+        else
+            EXPECT_FALSE(QFileInfo::exists(disk + "/Data1.zip")) << again.join('\n').toStdString();
+        EXPECT_EQ(again.filter("Deleted part 2 of the old archive " + archive + ", " + folder +
+                               "/Data1.zip, which the new archive replaces.")
+                      .size(),
+                  c.keeps ? 0 : 1)
+            << again.join('\n').toStdString();
     }
 }
 

@@ -391,3 +391,43 @@ TEST_F(SpannedDisks, ASetListedWholeIsNotAskedForAgainWhileTheViewerIsOpen)
             << results.join('\n').toStdString();
     }
 }
+
+// Disk 1 as a run that keeps the set leaves it when the newer set's part 1 takes the set's
+// name there: the set's own part under a numbered copy's name beside it. Opened from its
+// last disk, the set is listed and restored from that disk as it is, its part found by its
+// bytes: the viewer asks for each disk once, refusing none, and every file comes back as
+// the first backup holds it.
+TEST_F(SpannedDisks, APartKeptUnderACopysNameBesideANewerSetsPartIsRead)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    QMap<QString, QByteArray> first;
+    for (const QString &file : SpannedFiles)
+        first.insert(file, readFile(src + '/' + file));
+    writeFile(src + "/f2.bin", noise(40000, 99), Modified);
+    disks.put("later1");
+    ASSERT_EQ(span(disks, archive, "later"), (QList<int>{2, 3}));
+    // Disk 1 holds both first parts: the newer under the set's name, the kept one beside it.
+    ASSERT_TRUE(QFile::rename(disks.disk("disk1") + "/set.zip", disks.disk("disk1") + "/set1.zip"));
+    ASSERT_TRUE(QFile::copy(disks.disk("later1") + "/set.zip", disks.disk("disk1") + "/set.zip"));
+
+    const QStringList asked{"Please insert disk #1", "Please insert disk #2"};
+    // The restore reads the disks again: the viewer keeps no set it read whole.
+    disks.put("disk3");
+    answerDisks(disks, "disk", 3, QMessageBox::Ok);
+    open(archive);
+    viewer->xZip->setKeepsReadSets(false);
+    EXPECT_EQ(boxTexts(), asked);
+    EXPECT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
+    disks.put("disk3");
+    script.boxes.clear();
+    answerDisks(disks, "disk", 3, QMessageBox::Ok);
+    const QString out = dir.filePath("restored");
+    restoreFlat(out);
+    EXPECT_EQ(boxTexts(), asked);
+    for (const QString &file : SpannedFiles)
+        EXPECT_EQ(readFile(out + '/' + file), first.value(file)) << file.toStdString();
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+        << results.join('\n').toStdString();
+}
