@@ -819,6 +819,9 @@ private:
     qint64 m_capacity;
 };
 
+// The question before the run first removes the previous set's files for room.
+const QString RemoveForRoomQuestion = QStringLiteral("To make room, the run would remove from it");
+
 // A set spanned over one fixed disk (Always span, 64 KiB parts) run again under
 // Overwrite: the previous set, moved to its numbered copy's names before the new one is
 // written, goes whole, at the run's end or when the disk has no room for the new set's
@@ -860,6 +863,11 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
             modProfile::ZVBFile = config; // the end of each run forgets it
             MessageRecorder recorder;
             recorder.answers = QList<QMessageBox::StandardButton>(8, QMessageBox::Ok); // each next part: OK
+            // The previous set's removal for room is asked first: Yes.
+            recorder.onBox = [&recorder](const QString &box) {
+                if (box.contains(RemoveForRoomQuestion))
+                    recorder.answers.prepend(QMessageBox::Yes);
+            };
             results.clear();
             run.window->DoBackup();
             EXPECT_FALSE(run.window->RunOpen());
@@ -880,6 +888,8 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
             const QString roomMade = "The previous archive of this backup, kept on this disk as " + disk +
                                      "/Data1.zip, was removed to make room for the new set, which replaces it.";
             EXPECT_EQ(run.trace().contains(roomMade), c.forRoom) << run.trace().join('\n').toStdString();
+            EXPECT_EQ(recorder.boxes.filter(RemoveForRoomQuestion).size(), c.forRoom ? 1 : 0)
+                << recorder.boxes.join('\n').toStdString();
         }
     }
 }
