@@ -159,11 +159,20 @@ namespace Internal {
 // The one way a run deletes files it knows as the configuration's own: each, in the order
 // given, only while it still holds the bytes noted for it, read again right before it goes
 // (the user or another program may have changed it since the run began). A file already
-// gone is passed over.
+// gone is passed over. While a run writes in place, before its new set is whole, only its
+// own parts go, unless the previous set's removal for room was agreed to (see makeRoom()):
+// any other is kept.
 Removal removeRecorded(const QList<RecordedFile> &files)
 {
     Removal removal;
+    const Run &run = current();
+    const bool ownPartsOnly = run.stage == Run::Writing && run.plan.inPlace && !run.roomAgreed;
+    const QList<QString> ownParts = ownPartsOnly ? partIdentities(run.parts).values() : QList<QString>();
     for (const RecordedFile &file : files) {
+        if (ownPartsOnly && !ownParts.contains(file.identity)) {
+            removal.kept << file.path;
+            continue;
+        }
         inFolder(file.path, [&](const SharedFolderFile::Folder &folder, const QString &name) {
             const SharedFolderFile::Identity found = folder.identity(name);
             if (!found.exists)
