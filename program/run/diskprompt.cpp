@@ -6,6 +6,7 @@
 #include "program/ui/mmanipulatemsgbox.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -127,9 +128,9 @@ QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QStr
            QStringLiteral(". From then on the previous backup is not whole until the new set is finished on all its "
                           "disks.\r\n\r\n") +
            (fits ? QStringLiteral("The rest of the new set fits on this disk once they are removed.")
-                 : QStringLiteral("The rest of the new set may need more than the %1 bytes this disk then has: have "
-                                  "the disks for it at hand.")
-                       .arg(room)) +
+                 : QStringLiteral("The rest of the new set may need more than the %1 this disk then has: have the "
+                                  "disks for it at hand.")
+                       .arg(QLocale().formattedDataSize(std::max<qint64>(room, 0)))) +
            QStringLiteral("\r\n\r\nYes removes them and goes on; No keeps them and asks for a disk with more room; "
                           "Cancel stops and keeps the previous backup whole.");
 }

@@ -39,7 +39,7 @@ QString roomTaken(const QString &setAside, const QString &previous, const QMap<i
 // this run set aside there as `setAside`, the previous set's parts there by number
 // (`previousParts`). The previous backup is not whole from then on until the new set is.
 // `fits`: the rest of the new set is known to fit on this disk once they are gone; else it
-// may need more than the `room` bytes they leave. Yes removes them, No keeps them and asks
+// may need more than the `room` bytes they leave (shown in the locale's units). Yes removes them, No keeps them and asks
 // for another disk, Cancel stops. Names are shown escaped.
 QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, bool fits,
                       qint64 room);

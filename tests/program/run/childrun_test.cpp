@@ -1856,7 +1856,8 @@ TEST_F(ChildRunTest, OverwriteAsksBeforeItFirstRemovesThePreviousSetForRoomAndAS
         EXPECT_TRUE(shown.contains("no room for part 1 of the new set")) << shown.toStdString();
         EXPECT_TRUE(shown.contains("remove from it the previous backup, which this run set aside on it as Data1.zip."))
             << shown.toStdString();
-        EXPECT_TRUE(shown.contains("may need more than")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression("may need more than the [0-9.]+ KiB this disk then has")))
+            << shown.toStdString();
         EXPECT_EQ(folderFiles(disks.first.path), QStringList{"Data1.zip"});
         EXPECT_EQ(RunFiles::read(disks.first.path + "/Data1.zip"), previous.first);
         ASSERT_TRUE(hand.clickButton(stop.answer));
