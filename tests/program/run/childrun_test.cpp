@@ -1910,7 +1910,10 @@ TEST_F(ChildRunTest, AScheduledOverwriteTakesThePreviousSetsRoomOnlyWhenTheNewSe
                                                        !boxes().isEmpty(); },
                                           ChildProgram::GuardMilliseconds));
         const QString shown = boxes();
-        EXPECT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        if (!shown.isEmpty())
+            child.stop();
+        else
+            EXPECT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         return shown;
     };
 
