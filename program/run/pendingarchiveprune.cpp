@@ -159,17 +159,26 @@ namespace Internal {
 // The one way a run deletes files it knows as the configuration's own: each, in the order
 // given, only while it still holds the bytes noted for it, read again right before it goes
 // (the user or another program may have changed it since the run began). A file already
-// gone is passed over. While a run writes in place, before its new set is whole, only its
-// own parts go, unless the previous set's removal for room was agreed to (see makeRoom()):
-// any other is kept.
+// gone is passed over. While a run writes in place, before its new set is whole, the
+// previous archive it set aside and the sets the record holds as backups (not past Keep
+// last) are kept, unless their removal for room was agreed to (see makeRoom()).
 Removal removeRecorded(const QList<RecordedFile> &files)
 {
     Removal removal;
     const Run &run = current();
-    const bool ownPartsOnly = run.stage == Run::Writing && run.plan.inPlace && !run.roomAgreed;
-    const QList<QString> ownParts = ownPartsOnly ? partIdentities(run.parts).values() : QList<QString>();
+    QSet<QString> held;
+    if (run.stage == Run::Writing && run.plan.inPlace && !run.roomAgreed) {
+        if (!run.asideIdentity.isEmpty())
+            held.insert(run.asideIdentity);
+        for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(run.plan.configuration, run.plan.archive)) {
+            if (!set.pastKeep)
+                held.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+        }
+        for (const QString &own : partIdentities(run.parts))
+            held.remove(own);
+    }
     for (const RecordedFile &file : files) {
-        if (ownPartsOnly && !ownParts.contains(file.identity)) {
+        if (held.contains(file.identity)) {
             removal.kept << file.path;
             continue;
         }
