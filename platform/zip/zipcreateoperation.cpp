@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +50,25 @@ void makeExecutable(int descriptor)
             mode |= run;
     }
     ::fchmod(descriptor, mode);
+}
+
+// At most how many bytes an archive of the files taken comes to, whatever their
+// compression and encryption: each file's data stored, or deflated and never more than a
+// thousandth larger; for each entry its two headers, descriptor, extra fields and cipher
+// data (each name at most four times, the comment twice, and 1 KiB besides); what the
+// archive an update starts from holds (`existing` bytes); the end records and comment.
+qint64 archiveSizeAtMost(const ZipFoundFiles &taken, qint64 existing, qint64 comment)
+{
+    constexpr qint64 perEntry = 1024;
+    qint64 total = existing + comment + perEntry;
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        const ZipFoundFiles::Entry &entry = taken.entry(index);
+        const qint64 data = (entry.flags & ZipFoundFiles::Link) ? qint64(entry.lengths[ZipFoundFiles::LinkTarget])
+                                                                  : entry.size;
+        const qint64 names = qint64(entry.lengths[ZipFoundFiles::Name]) + entry.lengths[ZipFoundFiles::NativeName];
+        total += data + (data >> 10) + perEntry + 4 * names + 2 * qint64(entry.lengths[ZipFoundFiles::Comment]);
+    }
+    return total;
 }
 
 // The data of one file of the list for the compressor, encrypted when `cipher` is given
@@ -392,6 +413,8 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return ZipResult::SelfExtractorUnreadable;
     }
     const QVector<int> carried = carriedEntries(taken);
+    m_sizeAtMost = qint64(prefix.size()) +
+                   archiveSizeAtMost(taken, m_hasExisting ? m_existing.device().size() : 0, comment.size());
     int result = ZipResult::Success;
     QString replacedWorkingFile;
     QString inTheWay;
@@ -555,10 +578,11 @@ bool ZipCreateOperation::insertDisk(qint32 number)
     return inserted;
 }
 
-bool ZipCreateOperation::makeRoom(qint32 number)
+bool ZipCreateOperation::makeRoom(qint32 number, quint64 written)
 {
     bool made = false;
-    m_pump.call([&] { emit m_engine.MakeRoom(number, made); });
+    const qint64 left = m_sizeAtMost < 0 ? -1 : std::max<qint64>(0, m_sizeAtMost - qint64(written));
+    m_pump.call([&] { emit m_engine.MakeRoom(number, left, made); });
     return made;
 }
 

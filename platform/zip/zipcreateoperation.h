@@ -82,7 +82,7 @@ private:
     void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
     int diskNotEmpty() override;
     bool insertDisk(qint32 number) override;
-    bool makeRoom(qint32 number) override;
+    bool makeRoom(qint32 number, quint64 written) override;
     void diskRefused(const QString &reason) override;
     void partWritten(qint32 number, qint64 size, const QByteArray &digest) override;
 
@@ -102,6 +102,8 @@ private:
     bool m_errors = false;
     // What the scan found but could not read.
     QVector<ZipEntrySource::Problem> m_unreadable;
+    // At most how many bytes the archive being written comes to; -1 before it is known.
+    qint64 m_sizeAtMost = -1;
     // Why the disk in place was refused, told with the next request for a disk (the
     // writer's thread only).
     QString m_diskRefusal;

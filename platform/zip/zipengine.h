@@ -384,8 +384,10 @@ signals:
     // the disk, 3 cancel. Unanswered, the engine goes on beside the files.
     void DiskNotEmpty(int &xAction);
     // Disk lDiskNumber of a spanned set cannot take its part as it is (full, or a file has
-    // the part's name). The handler sets bMade when it removed files to make room there.
-    void MakeRoom(qint32 lDiskNumber, bool &bMade);
+    // the part's name); at most lBytesLeft bytes of the set are still to be written (-1
+    // when that is not known). The handler sets bMade when it removed files to make room
+    // there.
+    void MakeRoom(qint32 lDiskNumber, qint64 lBytesLeft, bool &bMade);
     // Operations on an archive. ListingFile comes once per entry; bExcluded tells
     // that the entry patterns leave it out. lSize and lCompressedSize are
     // ZipListedBatch::UnknownSize for an entry the archive's end cut before they are told.

@@ -240,7 +240,7 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
             return m_pieceSize > 0 ? std::min(limit, m_pieceSize) : limit;
         };
         qint64 limit = pieceLimit();
-        if (limit < MinimumPieceSize && m_changer.makeRoom(number))
+        if (limit < MinimumPieceSize && m_changer.makeRoom(number, m_written))
             limit = pieceLimit();
         if (limit < MinimumPieceSize) {
             m_changer.diskRefused(diskFullText());
@@ -259,7 +259,7 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
 bool ZipSplitSink::nameTaken(qint32 number)
 {
     const auto taken = [this] { return QFileInfo::exists(partPath()) || QFileInfo(partPath()).isSymLink(); };
-    return taken() && !(m_changer.makeRoom(number) && !taken());
+    return taken() && !(m_changer.makeRoom(number, m_written) && !taken());
 }
 
 QString ZipSplitSink::partNameTakenText(const QString &part)

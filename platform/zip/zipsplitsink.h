@@ -35,11 +35,13 @@ public:
     // full."); the next insertDisk asks for another.
     virtual void diskRefused(const QString &reason) { Q_UNUSED(reason); }
     // Disk `number` (from 1) cannot take its part as it is: it is full, or a file has the
-    // part's name. True when room was made on it (files the run may remove were removed):
-    // the disk is looked at again without asking for another.
-    virtual bool makeRoom(qint32 number)
+    // part's name; `written` bytes of the set went to the disks before it. True when room
+    // was made on it (files the run may remove were removed): the disk is looked at again
+    // without asking for another.
+    virtual bool makeRoom(qint32 number, quint64 written)
     {
         Q_UNUSED(number);
+        Q_UNUSED(written);
         return false;
     }
     // Part `number` (from 1) of the set is complete on its disk: its size and SHA-256

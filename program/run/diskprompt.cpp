@@ -6,6 +6,7 @@
 #include "program/ui/mmanipulatemsgbox.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -127,6 +128,57 @@ QString partKept(int number, const QString &path, bool older)
            (older ? QStringLiteral("an older set of this backup") : QStringLiteral("this backup's previous set")) +
            QStringLiteral(" under the name of this part, ") + ShownName::escaped(QFileInfo(path).fileName()) +
            QStringLiteral(", which this run keeps: insert another disk, or Cancel.");
+}
+
+namespace {
+
+// The previous set's files on the disk in the drive, by name: the archive set aside, and the
+// parts under their own names.
+QString previousFilesOnDisk(const QString &setAside, const QMap<int, QString> &previousParts)
+{
+    QStringList files;
+    if (!setAside.isEmpty())
+        files << QStringLiteral("the previous backup, which this run set aside on it as ") +
+                     ShownName::escaped(QFileInfo(setAside).fileName());
+    for (auto part = previousParts.cbegin(); part != previousParts.cend(); ++part)
+        files << QStringLiteral("part %1 of this backup's previous set, ").arg(part.key()) +
+                     ShownName::escaped(QFileInfo(part.value()).fileName());
+    return files.join(QStringLiteral(", and "));
+}
+
+} // namespace
+
+QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, bool fits,
+                      qint64 room)
+{
+    return QStringLiteral("The disk in the drive has no room for part %1 of the new set. To make room, the run would "
+                          "remove from it ")
+               .arg(part) +
+           previousFilesOnDisk(setAside, previousParts) +
+           QStringLiteral(". From then on the previous backup is not whole until the new set is finished on all its "
+                          "disks.\r\n\r\n") +
+           (fits ? QStringLiteral("The rest of the new set fits on this disk once they are removed.")
+                 : QStringLiteral("The rest of the new set may need more than the %1 this disk then has: have the "
+                                  "disks for it at hand.")
+                       .arg(QLocale().formattedDataSize(std::max<qint64>(room, 0)))) +
+           QStringLiteral("\r\n\r\nYes removes them and goes on; No keeps them and asks for a disk with more room; "
+                          "Cancel stops and keeps the previous backup whole.");
+}
+
+QString keptForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, qint64 bytesLeft,
+                    qint64 room)
+{
+    const QString left = bytesLeft < 0 ? QStringLiteral("of a size not known")
+                                       : QStringLiteral("of up to %1 bytes").arg(bytesLeft);
+    return QStringLiteral("The disk in the drive has no room for part %1 of the new set, and the run did not remove "
+                          "from it ")
+               .arg(part) +
+           previousFilesOnDisk(setAside, previousParts) +
+           QStringLiteral(": the rest of the new set, ") + left +
+           QStringLiteral(", is not known to fit in the %1 bytes their removal would leave, and a scheduled run "
+                          "removes them only when it needs no other disk. The previous backup is kept whole; run the "
+                          "backup by hand, or give it an empty disk.")
+               .arg(std::max<qint64>(room, 0));
 }
 
 QStringList failedSetDisks(const QList<int> &parts, bool discs)

@@ -41,6 +41,21 @@ QString roomTaken(const QString &setAside, const QString &previous, const QMap<i
 // one, which the run keeps.
 QString partKept(int number, const QString &path, bool older);
 
+// The question before a run first removes files of the configuration's previous set from
+// the disk in the drive to make room for part `part` of the new set: the previous archive
+// this run set aside there as `setAside`, the previous set's parts there by number
+// (`previousParts`). The previous backup is not whole from then on until the new set is.
+// `fits`: the rest of the new set is known to fit on this disk once they are gone; else it
+// may need more than the `room` bytes they leave (shown in the locale's units). Yes removes them, No keeps them and asks
+// for another disk, Cancel stops. Names are shown escaped.
+QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, bool fits,
+                      qint64 room);
+// Why a scheduled run keeps those files on the disk in the drive and stops: the rest of
+// the new set from part `part`, at most `bytesLeft` bytes (-1: not known), is not known to
+// fit in the `room` bytes their removal leaves. Names are shown escaped.
+QString keptForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, qint64 bytesLeft,
+                    qint64 room);
+
 // What the disks (or discs) that hold the parts numbered `parts` of a set ended unfinished
 // hold, one line each, with what to do with them (the first disk's line is the caller's:
 // it tells of the previous backup too).

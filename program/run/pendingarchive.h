@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class IniFile;
 
 // How a run puts its new archive where the old one stood without ever losing the old
@@ -179,12 +181,39 @@ QString roomText();
 // its name (the disk in the drive may have been exchanged since).
 void partWritten(int number, qint64 size, const QByteArray &digest);
 
+// The files of the configuration's previous set that room for the new set's part would
+// be made of on the disk in the drive (see makeRoom()).
+struct RoomOfPrevious
+{
+    // The previous archive this run set aside on the disk, under its numbered copy; empty
+    // when it is not among them.
+    QString setAside;
+    // The parts of the previous set under the part's names, by number.
+    QMap<int, QString> parts;
+    // Their bytes together, and the bytes free on the disk besides them.
+    qint64 bytes = 0;
+    qint64 free = 0;
+    // How many bytes the disk would take for the part once they are removed.
+    qint64 room() const;
+    // Whether the rest of the new set, at most `bytesLeft` bytes (-1: not known), is known to
+    // fit on this disk once they are removed: no other disk is then asked for.
+    bool suffices(qint64 bytesLeft) const;
+};
+// What becomes of them: removed, kept (the run asks for a disk with more room), or kept
+// and the run stopped without asking for another disk.
+enum class RoomAnswer { Remove, Keep, Stop };
+
 // A disk of the pending archive, written in place, has no room for its part: where the run
 // replaces the configuration's previous set (the old archive is not kept), the files of
 // that set on the disk in the drive go, each known by its size and bytes as the old archive
-// the run set aside or a part of the set the record holds; any other file stays. Whether
-// anything went; `lines` say what.
-bool makeRoom(QStringList &lines);
+// the run set aside or a part of the set the record holds; any other file stays. Before
+// the run's first such removal `answer` is asked, with what would go: nothing of the
+// previous set is removed unless it answers Remove (later disks' files then go without
+// asking). Whether anything went; `lines` say what.
+bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPrevious &)> &answer);
+// The run was stopped at a disk rather than remove the previous set's files there
+// (makeRoom()'s answer Stop): no further disk is asked for.
+bool stoppedForRoom();
 
 // What takes the room of the disk in the drive, which a run writing in place found full.
 struct DiskRoom

@@ -5,6 +5,7 @@
 #include "program/run/pendingarchiveinternal.h"
 
 #include "platform/profile/filedigest.h"
+#include "platform/system/driveinfo.h"
 #include "platform/zip/zipsplitsink.h"
 
 #include <QFile>
@@ -382,7 +383,17 @@ QStringList beforeDiskRequest()
                            "set's first part.")};
 }
 
-bool makeRoom(QStringList &lines)
+qint64 RoomOfPrevious::room() const
+{
+    return free + bytes - ZipSplitSink::DiskReserve;
+}
+
+bool RoomOfPrevious::suffices(qint64 bytesLeft) const
+{
+    return bytesLeft >= 0 && room() >= ZipSplitSink::MinimumPieceSize && bytesLeft <= room();
+}
+
+bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPrevious &)> &answer)
 {
     Run &run = current();
     if (run.stage != Run::Writing || !run.plan.inPlace)
@@ -399,17 +410,23 @@ bool makeRoom(QStringList &lines)
     }
     if (keepsOld(run.plan, false))
         return made;
+    // What of the previous set this disk holds, each with the line that says it went.
+    struct Removable
+    {
+        QList<RecordedFile> files;
+        // The part of the previous set under its part's name; 0 for the archive set aside.
+        int part;
+        QString line;
+    };
+    QList<Removable> removable;
     // The old archive the run set aside on this disk, when it is the configuration's own.
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
         identifyInFolder(copy) == run.asideIdentity) {
-        const QList<RecordedFile> aside = asideSet(run);
-        if (const Removal removal = removeRecorded(aside); !removal.removed.isEmpty()) {
-            made = true;
-            run.removedForRoom << removedIdentities(aside, removal);
-            lines << QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
-                         QStringLiteral(", was removed to make room for the new set, which replaces it.");
-        }
+        QList<RecordedFile> aside = asideSet(run);
+        aside.removeIf([](const RecordedFile &file) { return !exists(file.path); });
+        removable.append({aside, 0, QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
+                                     QStringLiteral(", was removed to make room for the new set, which replaces it.")});
     }
     // The previous set's pieces under the part's names on this disk; none of this run's.
     const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, archive);
@@ -422,18 +439,52 @@ bool makeRoom(QStringList &lines)
             continue;
         const QString identity = identifyInFolder(name);
         const int number = recordedPartNumber(recorded, identity);
-        if (number == 0 || ownParts.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
+        if (number == 0 || ownParts.contains(identity))
             continue;
-        made = true;
-        run.removedForRoom << identity;
-        lines << QStringLiteral("Part %1 of this backup's previous set, %2 on this disk, was removed to make room for "
-                                "the new set, which replaces it.")
-                     .arg(number)
-                     .arg(name);
+        removable.append({{{name, identity}},
+                          number,
+                          QStringLiteral("Part %1 of this backup's previous set, %2 on this disk, was removed to make "
+                                         "room for the new set, which replaces it.")
+                              .arg(number)
+                              .arg(name)});
     }
-    if (made)
+    if (removable.isEmpty())
+        return made;
+    // The first removal of the run is asked about: until then the previous set is whole.
+    if (!run.roomAgreed) {
+        RoomOfPrevious room;
+        for (const Removable &each : std::as_const(removable)) {
+            if (each.part == 0)
+                room.setAside = copy;
+            else
+                room.parts.insert(each.part, each.files.first().path);
+            for (const RecordedFile &file : each.files)
+                room.bytes += file.identity.section(u':', 0, 0).toLongLong();
+        }
+        room.free = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath()).bytesAvailable;
+        const RoomAnswer given = answer(room);
+        run.stoppedForRoom = given == RoomAnswer::Stop;
+        if (given != RoomAnswer::Remove)
+            return made;
+        run.roomAgreed = true;
+    }
+    bool removedAny = false;
+    for (const Removable &each : std::as_const(removable)) {
+        const Removal removal = removeRecorded(each.files);
+        if (removal.removed.isEmpty())
+            continue;
+        removedAny = true;
+        run.removedForRoom << removedIdentities(each.files, removal);
+        lines << each.line;
+    }
+    if (removedAny)
         record({{"RemovedForRoom", run.removedForRoom.join(u',')}});
-    return made;
+    return made || removedAny;
+}
+
+bool stoppedForRoom()
+{
+    return current().stoppedForRoom;
 }
 
 DiskRoom diskRoom()

@@ -207,6 +207,10 @@ struct Run
     // handed out (see freeDisk()).
     QStringList removedPastKeep;
     QStringList freedLines;
+    // Written in place: the previous set's files may go for room (see makeRoom()), or the
+    // run stopped rather than remove them.
+    bool roomAgreed = false;
+    bool stoppedForRoom = false;
     // The file at the archive's name when the run began, which it may neither open nor
     // replace (another user's, in a folder others can write).
     SharedFolderFile::Refusal refusedAtStart;

@@ -154,11 +154,31 @@ namespace Internal {
 // The one way a run deletes files it knows as the configuration's own: each, in the order
 // given, only while it still holds the bytes noted for it, read again right before it goes
 // (the user or another program may have changed it since the run began). A file already
-// gone is passed over.
+// gone is passed over. While a run writes in place, before its new set is whole, the
+// previous archive it set aside and the sets the record holds as backups (not past Keep
+// last, nor put past it by the new set) are kept, unless their removal for room was
+// agreed to (see makeRoom()).
 Removal removeRecorded(const QList<RecordedFile> &files)
 {
     Removal removal;
+    const Run &run = current();
+    QSet<QString> held;
+    if (run.stage == Run::Writing && run.plan.inPlace && !run.roomAgreed) {
+        if (!run.asideIdentity.isEmpty())
+            held.insert(run.asideIdentity);
+        const QStringList gone = setsGoneWhenFound(run.plan);
+        for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(run.plan.configuration, run.plan.archive)) {
+            if (!set.pastKeep && !gone.contains(set.identity))
+                held.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+        }
+        for (const QString &own : partIdentities(run.parts))
+            held.remove(own);
+    }
     for (const RecordedFile &file : files) {
+        if (held.contains(file.identity)) {
+            removal.kept << file.path;
+            continue;
+        }
         inFolder(file.path, [&](const SharedFolderFile::Folder &folder, const QString &name) {
             const SharedFolderFile::Identity found = folder.identity(name);
             if (!found.exists)

@@ -16,6 +16,7 @@
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/diskprompt.h"
 #include "program/run/modverify.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runscope.h"
@@ -85,6 +86,34 @@ bool ShowSummary()
     return options && options->property("ShowSummary").toInt() != 0;
 }
 
+// Whether the previous set's files on the disk in the drive go to make room for part `part`
+// of the new set: asked in a manual run; a scheduled run, which nobody may answer, removes
+// them only when the rest of the set (at most `bytesLeft` bytes) then fits on this disk, and
+// else stops, the previous set whole, and says why.
+PendingArchive::RoomAnswer RoomForNewSet(QWidget *owner, qint32 part, const PendingArchive::RoomOfPrevious &room,
+                                         qint64 bytesLeft)
+{
+    using PendingArchive::RoomAnswer;
+    const bool fits = room.suffices(bytesLeft);
+    if (RunState::InScheduled) {
+        if (fits)
+            return RoomAnswer::Remove;
+        modCommon::Trace(DiskPrompt::keptForRoom(part, room.setAside, room.parts, bytesLeft, room.room()), true, true);
+        return RoomAnswer::Stop;
+    }
+    const int answer = MManipulateMsgBox::MessageBox(
+        owner, DiskPrompt::removeForRoom(part, room.setAside, room.parts, fits, room.room()),
+        MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2);
+    if (answer == MsgBoxStyle::Yes)
+        return RoomAnswer::Remove;
+    modCommon::Trace(answer == MsgBoxStyle::No
+                         ? QStringLiteral("The previous backup's files on the disk in the drive were kept, as asked.")
+                         : QStringLiteral("The run was stopped before it removed the previous backup's files on the "
+                                          "disk in the drive: the previous backup is kept whole."),
+                     answer != MsgBoxStyle::No, true);
+    return answer == MsgBoxStyle::No ? RoomAnswer::Keep : RoomAnswer::Stop;
+}
+
 QString megabytes(double bytes)
 {
     return QLocale().toString(bytes / 1024 / 1024, 'f', 2);
@@ -113,12 +142,15 @@ void frmMain::ConnectRun()
     connect(XZip, &ZipEngine::ProcessCompleted64, this, &frmMain::XZip_ProcessCompleted64, Qt::DirectConnection);
     connect(XZip, &ZipEngine::DiskNotEmpty, this, &frmMain::XZip_DiskNotEmpty, Qt::DirectConnection);
     connect(XZip, &ZipEngine::InsertDisk, this, &frmMain::xZip_InsertDisk, Qt::DirectConnection);
-    // The previous set of this backup makes room for the set that replaces it.
+    // The previous set of this backup makes room for the set that replaces it, once the
+    // user agreed (a scheduled run: when the rest of the set is known to fit there).
     connect(
         XZip, &ZipEngine::MakeRoom, this,
-        [this](qint32, bool &made) {
+        [this](qint32 part, qint64 bytesLeft, bool &made) {
             QStringList lines;
-            made = m_RunOpen && PendingArchive::makeRoom(lines);
+            made = m_RunOpen && PendingArchive::makeRoom(lines, [&](const PendingArchive::RoomOfPrevious &room) {
+                       return RoomForNewSet(this, part, room, bytesLeft);
+                   });
             for (const QString &line : std::as_const(lines))
                 modCommon::Trace(line, false, true);
         },

@@ -478,6 +478,10 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     }
     // The disk in the drive may leave it at the request: it holds the previous backup as
     // it was found.
+    // The run stopped rather than remove the previous set's files for room: its end puts
+    // the disk in the drive back as it was found.
+    if (PendingArchive::stoppedForRoom())
+        return;
     if (!native) {
         for (const QString &line : PendingArchive::beforeDiskRequest())
             modCommon::Trace(line, false, true);

@@ -4,6 +4,7 @@
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
+#include "platform/zip/zipsettings.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/swappeddisks.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -1635,6 +1639,68 @@ TEST_F(ZipSplitTest, CraftedSetsAreRefusedWithoutReadingPastThem)
         EXPECT_EQ(engine.ListArchive(), c.result);
         EXPECT_EQ(asked, 0);
         EXPECT_EQ(listed, c.result != ZipResult::ArchiveUnreadable ? QStringList{QStringLiteral("a.txt")} : QStringList{});
+    }
+}
+
+
+// A set spanned on a disk found full asks for room with how many bytes of the set are still
+// to come at most: never fewer than the archive comes to, whatever its compression,
+// encryption, extra fields, names, links and comment (a run relies on it to remove the
+// previous set only where the new one fits), and not far above what its sources hold.
+TEST_F(ZipSplitTest, RoomIsAskedForWithTheMostTheSetStillComesTo)
+{
+    writeFile(tree(QString(100, QChar(0x00e9)) + QStringLiteral(".txt")), sampleText(10, 4));
+    QFile::link(QStringLiteral("a.txt"), tree(QStringLiteral("link.txt")));
+    qint64 sources = 0;
+    for (const QString &file : treeFiles())
+        sources += QFileInfo(tree(file)).size();
+    struct Case
+    {
+        const char *name;
+        std::function<void(ZipEngine &)> set;
+    };
+    const Case cases[] = {
+        {"stored", [](ZipEngine &e) { e.setCompressionStrength(0); }},
+        {"deflated", [](ZipEngine &e) { e.setCompressionStrength(9); }},
+        {"AES", [](ZipEngine &e) { e.setPassword(QStringLiteral("secret")); }},
+        {"traditional", [](ZipEngine &e) {
+             e.setPassword(QStringLiteral("secret"));
+             e.setEncryptionMethod(ZipSettings::EncryptionTraditional);
+         }},
+        {"extra fields and a comment", [](ZipEngine &e) {
+             e.setExtraHeaderFlags(ZipSettings::ExtraExtendedTimeStamp | ZipSettings::ExtraFileTimes |
+                                   ZipSettings::ExtraUnicode);
+             e.setComment(QString(60000, u'c'));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QStringLiteral("room-") + QString::fromLatin1(c.name));
+        QDir().mkpath(folder);
+        DriveInfo disk = mountedDrive(folder, QStringLiteral("/dev/sdb1"), DriveInfo::Fixed);
+        disk.bytesAvailable = ZipSplitSink::DiskReserve;
+        auto fake = std::make_unique<FakeDrives>(QList<DriveInfo>{disk});
+        FakeDrives &drives = *fake;
+        TestDriveInfo::install(std::move(fake));
+        ZipEngine engine;
+        engine.setSpanningMode(1);
+        c.set(engine);
+        QList<qint64> asked;
+        QObject::connect(&engine, &ZipEngine::MakeRoom, [&](qint32 number, qint64 bytesLeft, bool &made) {
+            EXPECT_EQ(number, 1);
+            asked << bytesLeft;
+            made = false;
+        });
+        // The disk emptied meanwhile: the set goes on it whole.
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32, bool &inserted) {
+            drives.list[0].bytesAvailable = qint64(1) << 30;
+            inserted = true;
+        });
+        ASSERT_EQ(zipTree(engine, folder + QStringLiteral("/out.zip")), ZipResult::Success);
+        ASSERT_EQ(asked.size(), 1);
+        const qint64 written = QFileInfo(folder + QStringLiteral("/out.zip")).size();
+        EXPECT_GE(asked.first(), written);
+        EXPECT_LE(asked.first(), sources + sources / 100 + (64 << 10)) << written;
     }
 }
 

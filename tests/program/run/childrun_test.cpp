@@ -1038,6 +1038,26 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     EXPECT_EQ(ArchiveRecord::identify(drive.path + "/Data.zip"), partLeft);
 }
 
+// The question a manual run asks before it first removes files of the previous set for room.
+const QString PreviousSetRoomQuestion = QStringLiteral("To make room, the run would remove from it");
+
+// Starts the program as a user does, the hand put into it, and runs the configuration from
+// the Backup menu (Alt+B, R, Return): a manual run, which asks what a scheduled one
+// decides alone. Its status reads as never run until the run's end.
+void runByHand(ChildProgram &child, ChildHand &hand, const QString &name)
+{
+    child.makeDue(name);
+    child.byHandOnly(name);
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow(name); }, ChildProgram::GuardMilliseconds))
+        << "no row shows " << name.toStdString();
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+}
+
 // The scheduled configuration "Span" (Always span, stored, the existing-file action given)
 // of a source that takes two disks of 512 KiB in the drive: disk 1's part fills it, disk 2's
 // leaves too little room beside it for another part.
@@ -1095,11 +1115,12 @@ struct FourSpanDisks
 };
 
 // A set spanned over two disks exchanged in one drive (Always span, Overwrite), run again
-// onto the same disks, neither of which holds both sets' parts. Disk 1's old part, which the
-// run sets aside, and disk 2's old part are the record's own: each goes when its room is
-// needed, and the log says so. The run asks only for disk 2, never for room, calls nothing
-// on its disks another's, and ends well; both disks hold the new set whole, and the record
-// holds its two parts.
+// by hand onto the same disks, neither of which holds both sets' parts. Disk 1's old part,
+// which the run sets aside, and disk 2's old part are the record's own: the run asks before
+// the first goes (disk 1 still holds it then), and once answered Yes each goes when its
+// room is needed, and the log says so. The run then asks only for disk 2, never for room,
+// calls nothing on its disks another's, and ends well; both disks hold the new set whole,
+// and the record holds its two parts.
 TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
 {
     TwoFullSpanDisks disks(child);
@@ -1120,8 +1141,18 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
+        if (generation == 1) {
+            ASSERT_TRUE(child.start());
+            ASSERT_TRUE(hand.reached());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
+            ASSERT_TRUE(hand.waitForText(PreviousSetRoomQuestion, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            // Asked before anything went: disk 1 holds the previous part, set aside, as it was.
+            EXPECT_EQ(folderFiles(first.path), QStringList{"Data1.zip"});
+            EXPECT_EQ(ArchiveRecord::identify(first.path + "/Data1.zip"), previous.first());
+            ASSERT_TRUE(hand.clickButton("Yes"));
+        }
         ASSERT_TRUE(hand.waitForText("Please insert disk #", ChildProgram::GuardMilliseconds))
             << child.applicationLog().join('\n').toStdString();
         QString shown;
@@ -1158,10 +1189,10 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", set + "/Data.zip"}), 0);
 }
 
-// The set of the test above run again (Overwrite), cancelled at the request for disk 2 once
-// it has taken the room of the previous set's part on disk 1. Nothing left is whole, and the
-// run says so plainly: it never says the previous archive waits on a disk of its own, and
-// the record no longer holds the part removed.
+// The set of the test above run again by hand (Overwrite), the removal for room agreed to,
+// cancelled at the request for disk 2 once it has taken the room of the previous set's part
+// on disk 1. Nothing left is whole, and the run says so plainly: it never says the previous
+// archive waits on a disk of its own, and the record no longer holds the part removed.
 TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetIsWhole)
 {
     TwoFullSpanDisks disks(child);
@@ -1181,7 +1212,12 @@ TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetI
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         if (again) {
-            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+            ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
+            ASSERT_TRUE(hand.waitForText(PreviousSetRoomQuestion, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(hand.clickButton("Yes"));
+            ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
             ASSERT_TRUE(hand.clickButton("Cancel"));
         } else {
             ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
@@ -2033,6 +2069,174 @@ TEST_F(ChildRunTest, AnOlderSetOnADiskIsCalledWhatItIs)
     EXPECT_EQ(folderFiles(a2.path), QStringList{"Data.z02"});
     EXPECT_EQ(RunFiles::read(a2.path + "/Data.z02"), olderPart);
     EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip").size(), 3);
+}
+
+// The previous set of TwoFullSpanDisks on its disks, and what the record holds of it.
+struct PreviousSpanSet
+{
+    PreviousSpanSet(ChildProgram &child, const TwoFullSpanDisks &disks)
+        : first(RunFiles::read(disks.first.path + "/Data.zip"))
+        , second(RunFiles::read(disks.second.path + "/Data.z02"))
+        , recorded(ArchiveRecord::sets(child.configuration("Span"), disks.drive.path + "/Data.zip"))
+    {
+    }
+    // Whether both disks hold it as it was, under its own names, and its parts put together
+    // pass a test; what is wrong, else.
+    void expectWhole(ChildProgram &child, const TwoFullSpanDisks &disks, const QString &folder) const
+    {
+        EXPECT_EQ(folderFiles(disks.first.path), QStringList{"Data.zip"});
+        EXPECT_EQ(folderFiles(disks.second.path), QStringList{"Data.z02"});
+        EXPECT_EQ(RunFiles::read(disks.first.path + "/Data.zip"), first);
+        EXPECT_EQ(RunFiles::read(disks.second.path + "/Data.z02"), second);
+        EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), disks.drive.path + "/Data.zip"), recorded);
+        const QString set = child.folder(folder);
+        ASSERT_TRUE(QFile::copy(disks.first.path + "/Data.zip", set + "/Data.z01"));
+        ASSERT_TRUE(QFile::copy(disks.second.path + "/Data.z02", set + "/Data.zip"));
+        EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+    }
+    QByteArray first;
+    QByteArray second;
+    QList<ArchiveRecord::SpannedSet> recorded;
+};
+
+// Runs the set of TwoFullSpanDisks the first time (scheduled), disk 2 given at its request.
+void firstSpanRun(ChildProgram &child, TwoFullSpanDisks &disks)
+{
+    ASSERT_TRUE(disks.drive.insert(disks.first.path));
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &disks.drive, disks.second.path));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+}
+
+// The set of TwoFullSpanDisks grown to need three disks, run again by hand (Overwrite) with
+// its disk 1 in the drive: before the first file of the previous set goes for room, the run
+// asks, while disk 1 still holds the previous part (set aside), and says the new set needs
+// more than that room. Stopped there (Cancel; or No, then Cancel at the request for a disk
+// with more room), it removes nothing: both disks hold the previous set under its names,
+// byte for byte, whole; the record holds it as before. The second way runs after the
+// first on the same disks.
+TEST_F(ChildRunTest, OverwriteAsksBeforeItFirstRemovesThePreviousSetForRoomAndAStopKeepsItWhole)
+{
+    TwoFullSpanDisks disks(child);
+    if (!disks.first.mounted || !disks.second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ASSERT_NO_FATAL_FAILURE(firstSpanRun(child, disks));
+    if (IsSkipped())
+        return;
+    const PreviousSpanSet previous(child, disks);
+    RunFiles::write(disks.source + "/grown.bin", RunFiles::noise(300 << 10));
+    child.handOver(disks.source);
+    const struct
+    {
+        const char *name;
+        const char *answer;
+    } stops[] = {{"Cancel", "Cancel"}, {"No, then Cancel", "No"}};
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ASSERT_TRUE(disks.drive.insert(disks.first.path));
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
+        ASSERT_TRUE(hand.waitForText(PreviousSetRoomQuestion, ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        QString shown;
+        for (const QJsonValue &window : hand.windows())
+            shown += window["text"].toString() + '\n';
+        EXPECT_TRUE(shown.contains("no room for part 1 of the new set")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("remove from it the previous backup, which this run set aside on it as Data1.zip."))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression("may need more than the [0-9.]+ KiB this disk then has")))
+            << shown.toStdString();
+        EXPECT_EQ(folderFiles(disks.first.path), QStringList{"Data1.zip"});
+        EXPECT_EQ(RunFiles::read(disks.first.path + "/Data1.zip"), previous.first);
+        ASSERT_TRUE(hand.clickButton(stop.answer));
+        if (QByteArray(stop.answer) == "No") {
+            ASSERT_TRUE(hand.waitForText("insert a disk with more room", ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(hand.clickButton("Cancel"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "Neither this backup's previous set nor the new one is whole"))
+            << log.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(previous.expectWhole(child, disks, QStringLiteral("set-") + stop.answer));
+    }
+    EXPECT_TRUE(logHas(child.applicationLog(), "The run was stopped before it removed the previous backup's files on "
+                                                "the disk in the drive: the previous backup is kept whole."));
+}
+
+// The same set run again on schedule (Overwrite), nobody there to answer. Grown past the room
+// the previous part leaves on disk 1, it may need another disk: the run asks nothing,
+// removes nothing, fails and says why; the previous set stays whole on its disks. Shrunk to
+// fit on disk 1 in that room (the whole new archive at most what the sources hold, with room
+// for its records), the previous part goes without a question and the run ends well.
+TEST_F(ChildRunTest, AScheduledOverwriteTakesThePreviousSetsRoomOnlyWhenTheNewSetFitsThere)
+{
+    TwoFullSpanDisks disks(child);
+    if (!disks.first.mounted || !disks.second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ASSERT_NO_FATAL_FAILURE(firstSpanRun(child, disks));
+    if (IsSkipped())
+        return;
+    const PreviousSpanSet previous(child, disks);
+    // Runs the set on schedule with disk 1 in the drive; what message boxes showed.
+    const auto scheduledRun = [&] {
+        ChildHand hand(child);
+        const auto boxes = [&hand] {
+            QString shown;
+            for (const QJsonValue &window : hand.windows())
+                shown += window["text"].toString();
+            return shown;
+        };
+        child.makeDue("Span");
+        EXPECT_TRUE(disks.drive.insert(disks.first.path));
+        EXPECT_TRUE(child.start());
+        EXPECT_TRUE(hand.reached());
+        // A box would wait for nobody.
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Span", "Backup", "Status") != ChildOutput::NeverRun ||
+                                                       !boxes().isEmpty(); },
+                                          ChildProgram::GuardMilliseconds));
+        const QString shown = boxes();
+        if (!shown.isEmpty())
+            child.stop();
+        else
+            EXPECT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        return shown;
+    };
+
+    RunFiles::write(disks.source + "/grown.bin", RunFiles::noise(300 << 10));
+    child.handOver(disks.source);
+    EXPECT_EQ(scheduledRun(), QString());
+    QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    const QRegularExpression kept(
+        "The disk in the drive has no room for part 1 of the new set, and the run did not remove from it the previous "
+        "backup, which this run set aside on it as Data1\\.zip: the rest of the new set, of up to (\\d+) bytes, is not "
+        "known to fit in the (\\d+) bytes their removal would leave, and a scheduled run removes them only when it "
+        "needs no other disk\\. The previous backup is kept whole; run the backup by hand, or give it an empty disk\\.");
+    const QRegularExpressionMatch said = kept.match(log.join('\n'));
+    ASSERT_TRUE(said.hasMatch()) << log.join('\n').toStdString();
+    // The bound holds what the sources hold; the room is what the previous part leaves.
+    EXPECT_GE(said.captured(1).toLongLong(), (860 + 300) << 10);
+    EXPECT_LE(said.captured(2).toLongLong(), 512 << 10);
+    EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(previous.expectWhole(child, disks, "set-kept"));
+
+    QDir(disks.source).removeRecursively();
+    RunFiles::write(disks.source + "/small.bin", RunFiles::noise(200 << 10));
+    child.handOver(disks.source);
+    EXPECT_EQ(scheduledRun(), QString());
+    log = child.applicationLog();
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive of this backup, kept on this disk as " + disks.drive.path +
+                                "/Data1.zip, was removed to make room for the new set, which replaces it."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(disks.first.path), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::tool("7z", {"t", disks.first.path + "/Data.zip"}), 0);
 }
 
 } // namespace

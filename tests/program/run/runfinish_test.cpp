@@ -1,11 +1,13 @@
 #include "platform/clock/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitsink.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/run/backup.h"
 #include "program/run/diskprompt.h"
+#include "program/run/pendingarchive.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -647,6 +649,54 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
     }
 }
 
+// What a run says it would remove for room, and a scheduled run why it did not: the
+// previous backup set aside and the previous set's parts on the disk, by name, a name that
+// is no UTF-8 escaped; whether the rest of the new set fits; a size not known said so.
+// Whether the rest is known to fit: only a known size, within what the disk then takes, and
+// only where that is room for a part at all.
+TEST(FullDiskWords, TheRoomQuestionNamesWhatWouldGoAndWhetherTheNewSetFits)
+{
+    const QMap<int, QString> parts{{2, "/media/usb/Data.z02"}, {3, QString("/media/usb/D") + QChar(0xdcff) + ".z03"}};
+    const QString question = DiskPrompt::removeForRoom(2, "/media/usb/Data1.zip", parts, false, 3 << 20);
+    EXPECT_TRUE(question.startsWith("The disk in the drive has no room for part 2 of the new set. To make room, the run "
+                                    "would remove from it the previous backup, which this run set aside on it as "
+                                    "Data1.zip, and part 2 of this backup's previous set, Data.z02, and part 3 of this "
+                                    "backup's previous set, D\\xFF.z03. "))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains("may need more than the 3.00 MiB this disk then has")) << question.toStdString();
+    EXPECT_TRUE(DiskPrompt::removeForRoom(1, {}, parts, true, 0)
+                    .contains("The rest of the new set fits on this disk once they are removed."));
+    EXPECT_TRUE(DiskPrompt::keptForRoom(1, "/media/usb/Data1.zip", {}, -1, 1000)
+                    .contains("did not remove from it the previous backup, which this run set aside on it as "
+                              "Data1.zip: the rest of the new set, of a size not known, is not known to fit in the "
+                              "1000 bytes their removal would leave"));
+
+    struct Case
+    {
+        const char *name;
+        qint64 free;
+        qint64 bytes;
+        qint64 bytesLeft;
+        bool suffices;
+    };
+    constexpr qint64 reserve = ZipSplitSink::DiskReserve;
+    constexpr qint64 piece = ZipSplitSink::MinimumPieceSize;
+    const Case cases[] = {
+        {"fits exactly", 1000, 500 << 10, 1000 + (500 << 10) - reserve, true},
+        {"one byte more", 1000, 500 << 10, 1001 + (500 << 10) - reserve, false},
+        {"size not known", 1000, 500 << 10, -1, false},
+        {"nothing left, but no room for a part", 0, reserve + piece - 1, 0, false},
+        {"nothing left, room for a part", 0, reserve + piece, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingArchive::RoomOfPrevious room;
+        room.free = c.free;
+        room.bytes = c.bytes;
+        EXPECT_EQ(room.suffices(c.bytesLeft), c.suffices);
+    }
+}
+
 // Disk 1 of a spanned run has no room left once the run has set the previous backup aside
 // on it: before the request, which lets the disk be taken out, the previous backup has its
 // own name back there; the request says the room is the previous backup's, and what to do;
@@ -837,6 +887,9 @@ private:
     qint64 m_capacity;
 };
 
+// The question before the run first removes the previous set's files for room.
+const QString RemoveForRoomQuestion = QStringLiteral("To make room, the run would remove from it");
+
 // A set spanned over one fixed disk (Always span, 64 KiB parts) run again under
 // Overwrite: the previous set, moved to its numbered copy's names before the new one is
 // written, goes whole, at the run's end or when the disk has no room for the new set's
@@ -878,6 +931,11 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
             modProfile::ZVBFile = config; // the end of each run forgets it
             MessageRecorder recorder;
             recorder.answers = QList<QMessageBox::StandardButton>(8, QMessageBox::Ok); // each next part: OK
+            // The previous set's removal for room is asked first: Yes.
+            recorder.onBox = [&recorder](const QString &box) {
+                if (box.contains(RemoveForRoomQuestion))
+                    recorder.answers.prepend(QMessageBox::Yes);
+            };
             results.clear();
             run.window->DoBackup();
             EXPECT_FALSE(run.window->RunOpen());
@@ -898,6 +956,8 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
             const QString roomMade = "The previous archive of this backup, kept on this disk as " + disk +
                                      "/Data1.zip, was removed to make room for the new set, which replaces it.";
             EXPECT_EQ(run.trace().contains(roomMade), c.forRoom) << run.trace().join('\n').toStdString();
+            EXPECT_EQ(recorder.boxes.filter(RemoveForRoomQuestion).size(), c.forRoom ? 1 : 0)
+                << recorder.boxes.join('\n').toStdString();
         }
     }
 }
