@@ -921,8 +921,6 @@ TEST_F(ZipEngineTest, TemporaryFolderAndMissingDestination)
     EXPECT_EQ(zipTree(engine, QString()), ZipResult::NoArchivePath);
 }
 
-} // namespace
-
 // Each file a zip puts in place is told with its size and SHA-256 from its bytes as they
 // were written, and those are the bytes on the disk, whichever way it was written: beside
 // its place or copied from a temporary folder, behind a self-extractor, updated from the
@@ -979,3 +977,5 @@ TEST_F(ZipEngineTest, EachFileWrittenIsToldByTheBytesOnTheDisk)
         QFile::remove(tree("added.txt"));
     }
 }
+
+} // namespace
