@@ -66,17 +66,8 @@ private:
     QString m_unusable;
 };
 
-class ChildFailingDiskTest : public ::testing::Test
+class ChildFailingDiskTest : public ChildProgramTest
 {
-protected:
-    void SetUp() override
-    {
-        const QString why = child.unusable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
-    ChildProgram child;
 };
 
 // A set spanned over sticks: disk 1 takes its part, and disk 2, put in at the request with

@@ -33,6 +33,13 @@
 
 namespace {
 
+// The options of a configuration that always spans its archive over disks, stored; in
+// parts of 64 KiB where a disk has room for more.
+const char AlwaysSpanStored[] = "[ZipOptions]\nCompLevel=0\n"
+                                "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n";
+const char AlwaysSpanStoredIn64KiBParts[] = "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                                            "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n";
+
 using ChildOutput::archiveEntries;
 using ChildOutput::folderContents;
 using ChildOutput::folderFiles;
@@ -131,8 +138,7 @@ void runFirstSmallSpan(ChildProgram &child, const QString &source, const QString
     RunFiles::write(source + "/first.txt", "the first generation");
     child.handOver(source);
     child.writeScheduled("Span", {source}, destination, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStoredIn64KiBParts);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Span"));
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
@@ -926,8 +932,7 @@ TEST_P(ChildFixedSpan, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
     RunFiles::write(source + "/first.bin", RunFiles::noise(150000));
     child.handOver(source);
     child.writeScheduled("Span", {source}, dest, QString("Data.") + names.extension, 0, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStoredIn64KiBParts);
     // Each run answers the request for each further part on the same disk.
     const auto runAnsweringDisks = [this](int disks) {
         ChildHand hand(child);
@@ -1066,8 +1071,7 @@ void writeTwoDiskSpan(ChildProgram &child, const QString &source, const QString 
     RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive, "Data.zip", ifExist, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStored);
 }
 
 // Two disks of 512 KiB exchanged in one drive, and "Span" (Overwrite) of a source that
@@ -1258,8 +1262,7 @@ TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDisk
     RunFiles::write(source + "/big.bin", RunFiles::noise(1300 << 10));
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStored);
     const QString configuration = child.configuration("Span");
     const QString archive = drive.path + "/Data.zip";
     const auto waitingText = [&archive](int part, qint64 size) {
@@ -1460,8 +1463,7 @@ TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
     ChildDisk::Drive drive(child.folder("usb"));
     const QString source = child.folder("source");
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStored);
     const QByteArray another = "another backup's archive";
     QString firstSet;
     qint64 firstSize = 0;
@@ -1553,8 +1555,7 @@ TEST_P(ChildMovedPart, APartPastKeepLastIsDeletedOnlyWhileItIsTheRecordsOwn)
     ChildDisk::Drive drive(child.folder("usb"));
     const QString source = child.folder("source");
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStored);
     ASSERT_TRUE(drive.insert(disk.path));
     const QString archive = drive.path + "/Data.zip";
     const QString part = drive.path + '/' + (moved.renamedTo ? moved.renamedTo : "Data1.zip");
@@ -1624,8 +1625,7 @@ TEST_F(ChildRunTest, AnEmptyMountFolderIsNoDiskOfASpannedSet)
     RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStoredIn64KiBParts);
     ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
     EXPECT_TRUE(hand.waitForText("Drive: " + drive + "    Backup: Span"));
     const QString set = child.folder("set");
@@ -1834,8 +1834,7 @@ TEST_F(ChildRunTest, AKilledSpannedRunsPartIsNamedAndGoesWhenItsDiskIsBack)
     RunFiles::write(source + "/first.txt", "the first generation");
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStoredIn64KiBParts);
     const QString configuration = child.configuration("Span");
     const QString archive = drive.path + "/Data.zip";
     ASSERT_TRUE(child.start());
@@ -1930,8 +1929,7 @@ TEST_F(ChildRunTest, KeepLastOneFreesTheOlderSetsDisksWhenTheyAreFound)
     RunFiles::write(source + "/big.bin", RunFiles::noise(1300 << 10));
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStored);
     const QString configuration = child.configuration("Span");
     const QString archive = drive.path + "/Data.zip";
     // Nobody's files: one under the archive's names, one beside them.
@@ -2029,8 +2027,7 @@ TEST_F(ChildRunTest, AnOlderSetOnADiskIsCalledWhatItIs)
     RunFiles::write(source + "/big.bin", RunFiles::noise(100000));
     child.handOver(source);
     child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+                         AlwaysSpanStoredIn64KiBParts);
     const std::pair<const ChildDisk::Tmpfs *, const ChildDisk::Tmpfs *> disks[] = {{&a1, &a2}, {&b1, &b2}, {&a1, &c2}};
     QByteArray olderPart;
     for (int generation = 1; generation <= 3; ++generation) {
