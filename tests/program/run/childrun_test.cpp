@@ -2236,4 +2236,62 @@ TEST_F(ChildRunTest, AScheduledOverwriteTakesThePreviousSetsRoomOnlyWhenTheNewSe
     EXPECT_EQ(RunFiles::tool("7z", {"t", disks.first.path + "/Data.zip"}), 0);
 }
 
+// A set spanned over two disks by a scheduled run, opened as a user opens an archive (its
+// last part, the program started with the file), that last disk in the drive: the viewer
+// asks for disk 1 naming the drive it goes into and the backup, and once disk 1 is in and
+// the request answered, lists the set's file.
+TEST_F(ChildRunTest, TheViewersDiskRequestNamesTheDriveAndTheBackup)
+{
+    TwoFullSpanDisks disks(child);
+    if (!disks.first.mounted || !disks.second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    auto &[first, second, drive, source] = disks;
+    {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_NO_FATAL_FAILURE(runOverTwoDisks(child, hand, drive, first.path, second.path));
+    }
+    ASSERT_EQ(folderFiles(second.path), QStringList{"Data.z02"});
+
+    ChildHand hand(child);
+    QProcess program;
+    ASSERT_TRUE(child.startAnother(program, {drive.path + "/Data.z02"}));
+    struct Ended
+    {
+        QProcess &program;
+        ~Ended()
+        {
+            program.kill();
+            program.waitForFinished();
+        }
+    } ended{program};
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(hand.waitForText("Please insert disk #1", ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    QStringList shown;
+    for (const QJsonValue &window : hand.windows())
+        if (window["text"].toString().startsWith("Please insert disk #1"))
+            shown << window["text"].toString().split("\r\n").value(1);
+    EXPECT_EQ(shown, QStringList{"Drive: " + drive.path + "    Backup: Data.z02"})
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    // Nothing is listed while the set's first disk is missing.
+    EXPECT_TRUE(hand.rows("lstMain").isEmpty());
+
+    ASSERT_TRUE(drive.insert(first.path));
+    ASSERT_TRUE(hand.clickButton("OK"));
+    const auto listed = [&] {
+        QStringList names;
+        for (const QStringList &cells : hand.rows("lstMain"))
+            names << cells.value(0);
+        return names;
+    };
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !listed().isEmpty(); }, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_EQ(listed(), QStringList{"big.bin"}) << QJsonDocument(hand.windows()).toJson().toStdString();
+    // The set read whole, no other disk is asked for.
+    EXPECT_FALSE(QJsonDocument(hand.windows()).toJson().contains("Please insert disk"))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+}
+
 } // namespace
