@@ -311,9 +311,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     QString last = path;
     std::shared_ptr<const ZipDirectReader::Directory> directory;
     zip_source_t *source = nullptr;
-    // A set read whole from its disks before, one of whose parts is in the drive: the same
-    // set, read again from what was copied.
-    if (m_offered && m_offered->copiedPartAt(path)) {
+    // A set read whole from its disks before, whose last disk is in the drive: the same
+    // set, read again from what was copied (with another of its disks in the drive, its
+    // last disk is asked for first).
+    if (m_offered && m_offered->copiedLastPartAt(path)) {
         source = setSource(m_offered, ZipResult::Success, result);
         m_diskCount = qint32(m_set->pieceFiles().size());
     } else if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
@@ -578,7 +579,7 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
                                               const DiskRequest &requestDisk, bool miscounted, int &result)
 {
     // The last disk of a set read whole before, put in at the request: the same set.
-    if (end.disk != 0 && m_offered && m_offered->copiedPartAt(last))
+    if (end.disk != 0 && m_offered && m_offered->copiedLastPartAt(last))
         return setSource(m_offered, ZipResult::Success, result);
     if (end.disk != 0 || m_cutShort || m_salvaged || miscounted) {
         return setSource([&](ZipSplitSet &set) {

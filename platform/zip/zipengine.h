@@ -330,8 +330,9 @@ public:
 
     // Once on, a set spanned over disks that an operation read whole (each disk inserted
     // and its part copied aside) is kept for this engine's later operations: one that
-    // opens a part of it (known by its size and bytes) reads the set from what was copied
-    // and asks for no disk. Off (the default), nothing is kept.
+    // finds its last part in the drive (known by its size and bytes; asked for when another
+    // disk is there) reads the set from what was copied and asks for no other disk. Off
+    // (the default), nothing is kept.
     void setKeepsReadSets(bool keep)
     {
         m_keepsReadSets = keep;

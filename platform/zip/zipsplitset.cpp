@@ -894,24 +894,19 @@ bool ZipSplitSet::copiedWhole() const
         && std::none_of(m_copiedDigests.cbegin(), m_copiedDigests.cend(), [](const QByteArray &digest) { return digest.isEmpty(); });
 }
 
-bool ZipSplitSet::copiedPartAt(const QString &path) const
+bool ZipSplitSet::copiedLastPartAt(const QString &path) const
 {
-    if (!copiedWhole())
+    // Only the last part, which holds the directory, tells the set: the first parts of two
+    // sets of the same files can be alike byte for byte.
+    if (!copiedWhole() || m_pieces.isEmpty())
         return false;
     // Whatever else is at the part's name (a named pipe) is never waited on.
     QFile part;
     if (!SharedFolderFile::openForReading(part, path))
         return false;
-    // Read only when a part has its size.
-    const qint64 size = part.size();
-    if (std::none_of(m_pieces.cbegin(), m_pieces.cend(), [size](const Piece &piece) { return piece.length == size; }))
-        return false;
-    const QByteArray digest = FileDigest::of(part).sha256;
-    for (qsizetype index = 0; index < m_pieces.size(); ++index) {
-        if (m_pieces[index].length == size && m_copiedDigests[index] == digest)
-            return true;
-    }
-    return false;
+    // Read only when it has the part's size.
+    const qsizetype last = m_pieces.size() - 1;
+    return part.size() == m_pieces[last].length && FileDigest::of(part).sha256 == m_copiedDigests.value(last);
 }
 
 bool ZipSplitSet::copyPart(const QString &path, int index)

@@ -110,8 +110,9 @@ public:
     // Whether every part was copied aside from its disk (each disk inserted): the set can
     // be read again without its disks.
     bool copiedWhole() const;
-    // Whether the file at `path` is one of the parts copied, by its size and bytes.
-    bool copiedPartAt(const QString &path) const;
+    // Whether the file at `path` is the last part copied (the one holding the directory),
+    // by its size and bytes.
+    bool copiedLastPartAt(const QString &path) const;
     // The disk each entry starts on (from 0), in the order of the central directory.
     const QVector<quint32> &entryDisks() const { return m_entryDisks; }
     // A file of the set found missing, empty or cut short, or end records that disagree

@@ -328,11 +328,12 @@ TEST_F(SpannedDisks, AnArchiveOfOneDiskIsNotTheSetsLastDisk)
     EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
 }
 
-// A set listed whole is not asked for again while the viewer stays open: with any of its
-// disks in the drive, or its last disk put in at the request, Test and Restore read what
-// the listing copied from the disks, and every file comes back byte for byte. Disk 1 of a
-// later backup of the same files under the set's name is no disk of the set (its part has
-// the size of the set's disk 1, not its bytes): the set's last disk is asked for.
+// A set listed whole is not asked for again while the viewer stays open: with its last
+// disk in the drive, or put in at the request (another disk of the set tells no set),
+// Test and Restore read what the listing copied from the disks, and every file comes back
+// byte for byte. Disk 1 of a later backup of the same files under the set's name is no
+// disk of the set (its part has the size of the set's disk 1, not its bytes): the set's
+// last disk is asked for.
 TEST_F(SpannedDisks, ASetListedWholeIsNotAskedForAgainWhileTheViewerIsOpen)
 {
     SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
@@ -362,8 +363,9 @@ TEST_F(SpannedDisks, ASetListedWholeIsNotAskedForAgainWhileTheViewerIsOpen)
         QStringList asked;
     };
     const Case cases[] = {
-        {"disk 2 in the drive", "disk2", {}},
-        {"disk 1 in the drive", "disk1", {}},
+        {"disk 3 in the drive", "disk3", {}},
+        {"disk 2 in the drive", "disk2", {lastDisk}},
+        {"disk 1 in the drive", "disk1", {lastDisk}},
         {"the drive empty", "empty", {lastDisk}},
         {"disk 1 of the later backup", "later1", {lastDisk}},
     };
@@ -428,6 +430,41 @@ TEST_F(SpannedDisks, APartKeptUnderACopysNameBesideANewerSetsPartIsRead)
     EXPECT_EQ(boxTexts(), asked);
     for (const QString &file : SpannedFiles)
         EXPECT_EQ(readFile(out + '/' + file), first.value(file)) << file.toStdString();
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+        << results.join('\n').toStdString();
+}
+
+// Two backups of the same files under one name, the later one changed only in its last
+// file: their disks 1 are alike byte for byte, their last disks are not. Once the first
+// set is read whole, the later set's disk 1 in the drive is no disk of the kept set: its
+// last disk is asked for, and the later set's files are restored, not the kept set's.
+TEST_F(SpannedDisks, ALaterSetWhoseFirstDiskEqualsAKeptSetsIsNotTakenForIt)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    writeFile(src + "/f6.bin", noise(40000, 99), Modified);
+    disks.put("later1");
+    ASSERT_EQ(span(disks, archive, "later"), (QList<int>{2, 3}));
+    ASSERT_EQ(readFile(disks.disk("later1") + "/set.zip"), readFile(disks.disk("disk1") + "/set.zip"));
+    ASSERT_NE(readFile(disks.disk("later3") + "/set.zip"), readFile(disks.disk("disk3") + "/set.zip"));
+    const QStringList wholeSet{"This zip file is part of a multiple disks zip file. Please insert the last disk of the set.",
+                               "Please insert disk #1", "Please insert disk #2"};
+
+    disks.put("disk1");
+    answerDisks(disks, "disk", 3, QMessageBox::Ok);
+    open(archive);
+    ASSERT_EQ(boxTexts(), wholeSet);
+    ASSERT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
+
+    disks.put("later1");
+    script.boxes.clear();
+    answerDisks(disks, "later", 3, QMessageBox::Ok);
+    const QString out = dir.filePath("restored");
+    restoreFlat(out);
+    EXPECT_EQ(boxTexts(), wholeSet);
+    for (const QString &file : SpannedFiles)
+        EXPECT_EQ(readFile(out + '/' + file), readFile(src + '/' + file)) << file.toStdString();
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
         << results.join('\n').toStdString();
 }
