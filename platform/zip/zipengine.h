@@ -329,7 +329,7 @@ public:
     bool listensToListingFile() const;
 
     // Once on, a set spanned over disks that an operation read whole (each disk inserted
-    // and its part copied aside) is kept for this engine's later operations: one that
+    // and its part copied aside, none found damaged) is kept for this engine's later operations: one that
     // finds its last part in the drive (known by its size and bytes; asked for when another
     // disk is there) reads the set from what was copied and asks for no other disk. Off
     // (the default), nothing is kept.

@@ -890,7 +890,7 @@ int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
 
 bool ZipSplitSet::copiedWhole() const
 {
-    return m_copies && m_notInserted.isEmpty()
+    return m_copies && m_notInserted.isEmpty() && m_damages.isEmpty()
         && std::none_of(m_copiedDigests.cbegin(), m_copiedDigests.cend(), [](const QByteArray &digest) { return digest.isEmpty(); });
 }
 

@@ -107,8 +107,8 @@ public:
     std::unique_ptr<QIODevice> device() const;
     // The files of the set's pieces, in order (what gather() read).
     const QStringList &pieceFiles() const { return m_names; }
-    // Whether every part was copied aside from its disk (each disk inserted): the set can
-    // be read again without its disks.
+    // Whether every part was copied aside from its disk (each disk inserted) and none was
+    // found damaged: the set can be read again without its disks.
     bool copiedWhole() const;
     // Whether the file at `path` is the last part copied (the one holding the directory),
     // by its size and bytes.

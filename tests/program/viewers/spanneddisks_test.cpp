@@ -468,3 +468,36 @@ TEST_F(SpannedDisks, ALaterSetWhoseFirstDiskEqualsAKeptSetsIsNotTakenForIt)
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
         << results.join('\n').toStdString();
 }
+
+// A set listed with damage is not kept: with disk 2 cut short at the request, its part is
+// taken and the listing warns; Test then asks for the disks again (the last one is in the
+// drive) and reads them whole, not what the listing copied.
+TEST_F(SpannedDisks, ASetListedWithDamageIsAskedForAgain)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    // Its part where disk 2 holds it, cut short.
+    ASSERT_TRUE(QDir().mkpath(disks.disk("cut2")));
+    const QByteArray part2 = readFile(disks.disk("disk2") + "/set.zip");
+    ASSERT_EQ(part2.size(), SpannedPartSize);
+    writeFile(disks.disk("cut2") + "/set.zip", part2.left(90000));
+
+    disks.put("disk1");
+    answerDisks(disks, "disk", 3, QMessageBox::Ok, {{2, {"cut2"}}});
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+    ASSERT_EQ(viewer->lblStatus->text(), archive + " is damaged or cut short: only part of it is listed.");
+    ASSERT_EQ(boxTexts(), (QStringList{"This zip file is part of a multiple disks zip file. Please insert the last disk of the set.",
+                                       "Please insert disk #1", "Please insert disk #2"}));
+
+    disks.put("disk3");
+    script.boxes.clear();
+    answerDisks(disks, "disk", 3, QMessageBox::Ok);
+    keepResults();
+    viewer->DSXP_CommandClick("miATest"); // the Actions menu's Test
+    EXPECT_EQ(boxTexts(), (QStringList{"Please insert disk #1", "Please insert disk #2"}));
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+        << results.join('\n').toStdString();
+}
