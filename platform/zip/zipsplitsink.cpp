@@ -150,22 +150,26 @@ bool ZipSplitSink::startPiece()
     for (bool ask = m_index > 0;; ask = true) {
         if (!diskReady(m_index + 1, ask))
             return !(m_failed = true);
-        if (openPart())
+        int error = 0;
+        if (openPart(error))
             return true;
         // A removable disk that takes no file (write-protected, read-only) can be exchanged.
-        if (m_layout != SpannedRemovable)
-            return !(m_failed = true);
+        if (m_layout != SpannedRemovable) {
+            m_failed = true;
+            return failedWith(error);
+        }
         m_changer.diskRefused(QStringLiteral("This disk cannot be written: it is write-protected or read-only."));
     }
 }
 
-bool ZipSplitSink::openPart()
+bool ZipSplitSink::openPart(int &error)
 {
     const QString path = partPath();
     m_part = std::make_unique<SharedFolderFile::SaveFile>(path);
     SharedFolderFile::Refusal refused;
     if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused, SharedFolderFile::Within::AnyFolder)
         || !m_part->open()) {
+        error = m_part->errorNumber();
         m_part.reset();
         return false;
     }

@@ -142,8 +142,9 @@ private:
     // The disk for part `number` is in place (asked for first when `ask`), with room
     // for a part; each disk that cannot take it is refused with its reason.
     bool diskReady(qint32 number, bool ask);
-    // Opens the part on the disk in place.
-    bool openPart();
+    // Opens the part on the disk in place; where it cannot, `error` is the system's error
+    // number (0 when unknown).
+    bool openPart(int &error);
     // The number of the part this set has written that the disk in place holds (it was
     // not exchanged); 0 when it holds none. Told by the part's size and bytes, never by
     // file system numbers, which a fresh disk in the same drive repeats.
