@@ -303,9 +303,12 @@ QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, 
                          .arg(number)
                          .arg(name);
         }
-        // The previous archive that run moved to a numbered copy on this disk, by its bytes.
+        // The previous archive that run moved to a numbered copy on this disk, by its bytes;
+        // found under its own name, it is waited for no more.
+        const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
+        if (!left.aside.isEmpty() && unfinishedIdentityOfSize(archive, asideSize) == left.aside)
+            change.asideBack = left.aside;
         if (!left.aside.isEmpty() && !exists(archive)) {
-            const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
             for (const QString &name : namesBeside(archive)) {
                 const QString copy = besidePath(archive, name);
                 if (copyNumberOf(archive, copy) <= 0 || unfinishedIdentityOfSize(copy, asideSize) != left.aside)

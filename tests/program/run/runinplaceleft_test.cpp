@@ -86,4 +86,61 @@ TEST(InPlaceLeftParts, ARunBegunAnewRecordsNothingAnEarlierRunLeft)
     }
 }
 
+// An in-place run cancelled with its only part on a disk given at a request, where it is
+// removed: of the run, only the previous archive is left, under its numbered copy's name
+// on disk 1. The record says so until disk 1 is back in the drive, where the next run
+// gives it its name again (or finds it has it), and forgets the entry.
+TEST(InPlaceLeftParts, ThePreviousArchiveLeftAsideAloneIsRecordedUntilItHasItsNameAgain)
+{
+    struct Case
+    {
+        const char *name;
+        // The user gave it its name himself before the next run.
+        bool namedBack;
+    };
+    for (const Case &c : {Case{"given its name by the next run", false}, Case{"named back by the user", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString configuration = dir.filePath("Nightly.ZVB");
+        RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
+        const QString disk = dir.filePath("disk");
+        const QString firstDisk = disk + "-1";
+        RunFiles::write(disk + "/Data.zip", "the previous backup");
+        const QString previous = ArchiveRecord::identify(disk + "/Data.zip");
+
+        PendingArchive::Plan plan;
+        plan.configuration = configuration;
+        plan.archive = disk + "/Data.zip";
+        plan.copy = disk + "/Data1.zip";
+        plan.inPlace = true;
+        QString failure;
+        ASSERT_EQ(PendingArchive::begin(plan, failure), plan.archive) << failure.toStdString();
+        ASSERT_EQ(RunFiles::read(disk + "/Data1.zip"), "the previous backup");
+        // Disk 1 is full: another disk takes part 1, and the run is cancelled there.
+        ASSERT_TRUE(QDir().rename(disk, firstDisk));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        writtenPart(plan.archive, 1, "part one of the cancelled run");
+        PendingArchive::discard();
+        ASSERT_TRUE(settle(configuration));
+        EXPECT_EQ(RunFiles::listing(disk), QStringList{});
+        const QList<ArchiveRecord::SpannedSet> left = ArchiveRecord::unfinishedParts(configuration, plan.archive);
+        ASSERT_EQ(left.size(), 1) << RunFiles::stored(configuration, "Backup", ArchiveRecord::VolumesKey).toStdString();
+        EXPECT_TRUE(left[0].parts.isEmpty());
+        EXPECT_EQ(left[0].aside, previous);
+
+        // Disk 1 back in the drive.
+        ASSERT_TRUE(QDir().rename(disk, disk + "-2"));
+        ASSERT_TRUE(QDir().rename(firstDisk, disk));
+        if (c.namedBack)
+            ASSERT_TRUE(QFile::rename(disk + "/Data1.zip", disk + "/Data.zip"));
+        QStringList lines;
+        ASSERT_TRUE(PendingArchive::finishEarlierRun(configuration, plan.archive, lines));
+        EXPECT_EQ(RunFiles::listing(disk), QStringList{"Data.zip"}) << lines.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::read(disk + "/Data.zip"), "the previous backup");
+        EXPECT_TRUE(ArchiveRecord::unfinishedParts(configuration, plan.archive).isEmpty())
+            << RunFiles::stored(configuration, "Backup", ArchiveRecord::VolumesKey).toStdString();
+    }
+}
+
 } // namespace
