@@ -3,6 +3,7 @@
 #include "platform/profile/inifile.h"
 #include "program/run/archiverecord.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -132,8 +133,9 @@ TEST(InPlaceLeftParts, ThePreviousArchiveLeftAsideAloneIsRecordedUntilItHasItsNa
         // Disk 1 back in the drive.
         ASSERT_TRUE(QDir().rename(disk, disk + "-2"));
         ASSERT_TRUE(QDir().rename(firstDisk, disk));
-        if (c.namedBack)
+        if (c.namedBack) {
             ASSERT_TRUE(QFile::rename(disk + "/Data1.zip", disk + "/Data.zip"));
+        }
         QStringList lines;
         ASSERT_TRUE(PendingArchive::finishEarlierRun(configuration, plan.archive, lines));
         EXPECT_EQ(RunFiles::listing(disk), QStringList{"Data.zip"}) << lines.join('\n').toStdString();
@@ -141,6 +143,49 @@ TEST(InPlaceLeftParts, ThePreviousArchiveLeftAsideAloneIsRecordedUntilItHasItsNa
         EXPECT_TRUE(ArchiveRecord::unfinishedParts(configuration, plan.archive).isEmpty())
             << RunFiles::stored(configuration, "Backup", ArchiveRecord::VolumesKey).toStdString();
     }
+}
+
+// An in-place run spanning removable disks begins on disk B (which takes its part 1); at
+// the request for disk 2 the user gives disk A, which holds the previous set's part 1 under
+// part 1's name, and the run's part 2 goes there. Cancelled with disk A in the drive, the
+// run's part 2 goes from it, the previous set's file stays, and the run's part 1, left on
+// disk B, is recorded as the unfinished run's, to be cleared when disk B comes back.
+TEST(InPlaceLeftParts, APartLeftOnAnotherDiskIsRecordedWhateverHasItsNameInTheDrive)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString configuration = dir.filePath("Nightly.ZVB");
+    RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
+    const QString disk = dir.filePath("disk");
+    const QString diskA = dir.filePath("disk-a");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    RunFiles::write(diskA + "/Data.zip", "part one of the previous set");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+
+    PendingArchive::Plan plan;
+    plan.configuration = configuration;
+    plan.archive = disk + "/Data.zip";
+    plan.copy = disk + "/Data1.zip";
+    plan.inPlace = true;
+    QString failure;
+    ASSERT_EQ(PendingArchive::begin(plan, failure), plan.archive) << failure.toStdString();
+    const QString partOne = writtenPart(plan.archive, 1, "part one of the cancelled run");
+    ASSERT_TRUE(QDir().rename(disk, dir.filePath("disk-b")));
+    ASSERT_TRUE(QDir().rename(diskA, disk));
+    writtenPart(disk + "/Data.z02", 2, "part two of the cancelled run, on disk A");
+    const QStringList lines = PendingArchive::discard();
+    ASSERT_TRUE(settle(configuration));
+    EXPECT_EQ(RunFiles::listing(disk), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(disk + "/Data.zip"), "part one of the previous set");
+    const QList<ArchiveRecord::SpannedSet> left = ArchiveRecord::unfinishedParts(configuration, plan.archive);
+    ASSERT_EQ(left.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(left[0].parts, (QMap<int, QString>{{1, partOne}}));
+    EXPECT_TRUE(lines.contains("Part 1 of the run (29 bytes) is not on the disk in the drive: it is left on the disk "
+                               "it was written to, under the name " + plan.archive + "."))
+        << lines.join('\n').toStdString();
+    TestDriveInfo::install(nullptr);
 }
 
 } // namespace
