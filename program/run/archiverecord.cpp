@@ -70,6 +70,13 @@ const QString PastKeepElement = QStringLiteral("pastKeep");
 const QString UnfinishedElement = QStringLiteral("unfinished");
 const QString AsideElement = QStringLiteral("aside=");
 
+// Whether the record keeps an entry: a set with parts, or a run that did not finish whose
+// previous archive still waits under its copy's name.
+bool recordKeepsEntry(const SpannedSet &set)
+{
+    return !set.parts.isEmpty() || (set.unfinished && !set.aside.isEmpty());
+}
+
 RecordedSets recordSetsFrom(const QString &value)
 {
     RecordedSets sets;
@@ -90,7 +97,7 @@ RecordedSets recordSetsFrom(const QString &value)
             else if (ok && number > 0 && !identity.isEmpty())
                 set.parts.insert(number, identity);
         }
-        if (!set.parts.isEmpty())
+        if (recordKeepsEntry(set))
             sets.append({path, set});
     }
     return sets;
@@ -100,7 +107,7 @@ QString recordSetsText(const RecordedSets &sets)
 {
     Entries entries;
     for (const auto &[path, set] : sets) {
-        if (set.parts.isEmpty())
+        if (!recordKeepsEntry(set))
             continue;
         QStringList elements;
         if (!set.identity.isEmpty())
@@ -832,15 +839,17 @@ bool applyParts(IniFile &configuration, const PartsChange &change)
         if (set.unfinished && set.aside == change.asideBack)
             set.aside.clear();
     }
-    if (!change.written.isEmpty() || change.pastKeep) {
+    const bool asideAlone = change.unfinished && !change.aside.isEmpty();
+    if (!change.written.isEmpty() || change.pastKeep || asideAlone) {
         // The parts of a run that did not finish are an entry of their own (the same run's
         // recorded again are the same entry).
         auto found = std::find_if(sets.begin(), sets.end(), [&change](const auto &known) {
             return known.first == change.set && known.second.identity == change.identity &&
                    known.second.unfinished == change.unfinished &&
-                   (!change.unfinished || known.second.parts == change.written);
+                   (!change.unfinished ||
+                    (known.second.parts == change.written && known.second.aside == change.aside));
         });
-        if (found == sets.end() && !change.written.isEmpty()) {
+        if (found == sets.end() && (!change.written.isEmpty() || asideAlone)) {
             sets.append({change.set, SpannedSet{change.identity, {}, false, change.unfinished, change.aside}});
             found = sets.end() - 1;
         }

@@ -232,7 +232,11 @@ struct PartsChange
     bool unfinished = false;
     QString aside = {};
     QString asideBack = {};
-    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep && asideBack.isEmpty(); }
+    bool isEmpty() const
+    {
+        return written.isEmpty() && forgotten.isEmpty() && !pastKeep && asideBack.isEmpty() &&
+               (!unfinished || aside.isEmpty());
+    }
 };
 
 // The parts of the runs of `set` that did not finish, each run's entry as the record holds it.

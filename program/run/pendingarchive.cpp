@@ -199,6 +199,8 @@ QString begin(const Plan &plan, QString &failure)
     }
     Run &run = current();
     run = Run();
+    // What an earlier run left for its own record is none of this one's.
+    leftParts() = {};
     run.plan = plan;
     run.refusedAtStart = refused;
     if (!lockJournal(run, plan.configuration, failure))
@@ -263,6 +265,7 @@ bool beginOnDiscs(const QString &configuration, QString &failure)
 {
     Run &run = current();
     run = Run();
+    leftParts() = {};
     if (!lockJournal(run, configuration, failure) ||
         !startJournal(configuration, {{"Archive", QString()}, {"OnDiscs", flag(true)}}, failure))
         return false;

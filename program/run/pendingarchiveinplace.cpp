@@ -204,14 +204,19 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                      QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
                                     "it is left as it is.");
     }
+    // A fixed disk is never exchanged: it holds every part of the run. A removable disk in
+    // the drive that holds some of them may have been given at any request.
+    const bool fixedDisk =
+        DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath()).kind == DriveInfo::Fixed;
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        // A part not found where another's file has its name is gone when this disk holds
-        // another part of the run (a disk never exchanged holds them all); else it lies on
-        // another disk, whatever this one holds under the same name.
+        // A part not found where another's file has its name is gone when this fixed disk
+        // holds another part of the run; else it lies on another disk, whatever this one
+        // holds under the same name.
         const QString name = ZipSplitSink::fixedPartName(archive, part.key());
         if (!clearing.found.contains(part.key()))
             here.partsElsewhere << part.key();
-        if (clearing.found.contains(part.key()) || (!clearing.found.isEmpty() && clearing.others.contains(name)))
+        if (clearing.found.contains(part.key()) ||
+            (fixedDisk && !clearing.found.isEmpty() && clearing.others.contains(name)))
             continue;
         left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
         lines << QStringLiteral("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "
@@ -303,9 +308,12 @@ QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, 
                          .arg(number)
                          .arg(name);
         }
-        // The previous archive that run moved to a numbered copy on this disk, by its bytes.
+        // The previous archive that run moved to a numbered copy on this disk, by its bytes;
+        // found under its own name, it is waited for no more.
+        const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
+        if (!left.aside.isEmpty() && unfinishedIdentityOfSize(archive, asideSize) == left.aside)
+            change.asideBack = left.aside;
         if (!left.aside.isEmpty() && !exists(archive)) {
-            const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
             for (const QString &name : namesBeside(archive)) {
                 const QString copy = besidePath(archive, name);
                 if (copyNumberOf(archive, copy) <= 0 || unfinishedIdentityOfSize(copy, asideSize) != left.aside)
