@@ -218,7 +218,7 @@ bool ownsOnMedium(const QString &configuration, const QString &identity);
 // identities it forgets (parts it removed), of whichever set of that path held them. The
 // parts of a set of known identity (`identity`, its last part's) are its own; parts of no
 // known set take the place of the part of their number there (the disk or disc that held
-// it now holds the new one). `pastKeep` marks the set past "Keep last". Parts written by a
+// it now holds the new one). `pastKeep` marks the set past "Keep last". The parts written by a
 // run that did not finish (`unfinished`) are an entry of their own, with the previous
 // archive it moved to a numbered copy (`aside`); `asideBack` says that archive has its name
 // again, and is waited for no more.
