@@ -65,6 +65,11 @@ QString ZipSplitSink::fixedPartName(const QString &archive, int number)
     return number <= 1 ? archive : archive.left(archive.size() - 2) + twoDigits(number);
 }
 
+QString ZipSplitSink::partName(const QString &archive, int number, bool removable)
+{
+    return removable ? archive : fixedPartName(archive, number);
+}
+
 bool ZipSplitSink::open()
 {
     ignoreFileSizeLimitSignal();
@@ -238,7 +243,8 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
                 }
             }
         }
-        // The disk's free space, read again: it may just have been emptied.
+        // The disk's free space, read again: it may just have been emptied. Read once more
+        // after any room made on it: the room a removed file leaves is the part's.
         const auto pieceLimit = [this, &folder] {
             const qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
             return m_pieceSize > 0 ? std::min(limit, m_pieceSize) : limit;
@@ -246,13 +252,17 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
         qint64 limit = pieceLimit();
         if (limit < MinimumPieceSize && m_changer.makeRoom(number, m_written))
             limit = pieceLimit();
-        if (limit < MinimumPieceSize) {
-            m_changer.diskRefused(diskFullText());
+        // A file this run did not write under the part's name is never written over; one
+        // removed there to make room leaves its room.
+        bool roomMade = false;
+        if (limit >= MinimumPieceSize && nameTaken(number, roomMade)) {
+            m_changer.diskRefused(m_layout == SpannedRemovable ? diskTakenText() : partNameTakenText(partPath()));
             continue;
         }
-        // A file this run did not write under the part's name is never written over.
-        if (nameTaken(number)) {
-            m_changer.diskRefused(m_layout == SpannedRemovable ? diskTakenText() : partNameTakenText(partPath()));
+        if (roomMade)
+            limit = pieceLimit();
+        if (limit < MinimumPieceSize) {
+            m_changer.diskRefused(diskFullText());
             continue;
         }
         m_limit = limit;
@@ -260,10 +270,13 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
     }
 }
 
-bool ZipSplitSink::nameTaken(qint32 number)
+bool ZipSplitSink::nameTaken(qint32 number, bool &roomMade)
 {
     const auto taken = [this] { return QFileInfo::exists(partPath()) || QFileInfo(partPath()).isSymLink(); };
-    return taken() && !(m_changer.makeRoom(number, m_written) && !taken());
+    if (!taken())
+        return false;
+    roomMade = m_changer.makeRoom(number, m_written);
+    return taken();
 }
 
 QString ZipSplitSink::partNameTakenText(const QString &part)
@@ -292,7 +305,7 @@ int ZipSplitSink::earlierPartHeld() const
 
 QString ZipSplitSink::partPath() const
 {
-    return m_layout == SpannedFixed ? fixedPartName(m_archive, m_index + 1) : m_archive;
+    return m_layout == Split ? m_archive : partName(m_archive, m_index + 1, m_layout == SpannedRemovable);
 }
 
 bool ZipSplitSink::putInPlace(SharedFolderFile::SaveFile &file)

@@ -106,6 +106,9 @@ public:
     static QString splitPieceName(const QString &archive, int number);
     // Name of part `number` of a set spanned on a disk that is never exchanged.
     static QString fixedPartName(const QString &archive, int number);
+    // Name of part `number` of a set spanned over disks: on removable disks every part has
+    // the archive's own name, on its own disk; else fixedPartName().
+    static QString partName(const QString &archive, int number, bool removable);
 
     // Starts the first piece (after asking about a spanned set's first disk). False when
     // it cannot be written or the user stopped.
@@ -152,8 +155,8 @@ private:
     qint64 usableSpace() const;
     QString partPath() const;
     // Whether a file the run did not write has the name of part `number`, and no room was
-    // made there (its removal asked for).
-    bool nameTaken(qint32 number);
+    // made there (its removal asked for); `roomMade` says whether files went meanwhile.
+    bool nameTaken(qint32 number, bool &roomMade);
     // Puts a finished piece or part in place under its name, only while no file has that
     // name: every piece and part of every layout goes through here, so that none is ever
     // put over a file (another set's part, the user's file) that the run did not write.
