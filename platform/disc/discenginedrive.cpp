@@ -12,6 +12,7 @@
 #include "platform/disc/discsessionreader.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipeventpump.h"
+#include "platform/system/shownsize.h"
 
 #include <QFile>
 #include <QThread>
@@ -30,12 +31,10 @@ QString sourcePath(IsoNode *node)
 // A refused write's reason when the disc cannot hold the image: both sizes.
 QString discEngineTooSmall(qint64 neededBlocks, qint64 freeBlocks)
 {
-    const auto megabytes = [](qint64 blocks) {
-        return QString::number(double(DiscEngine::BlocksToBytes(qMax<qint64>(blocks, 0))) / (1024.0 * 1024.0), 'f', 1) +
-               QStringLiteral(" MB");
-    };
-    return QStringLiteral("The disc is too small: the write needs ") + megabytes(neededBlocks) +
-           QStringLiteral(", the disc has ") + megabytes(freeBlocks) + QStringLiteral(" free.");
+    const QStringList figures = ShownSize::apart({DiscEngine::BlocksToBytes(qMax<qint64>(neededBlocks, 0)),
+                                                  DiscEngine::BlocksToBytes(qMax<qint64>(freeBlocks, 0))});
+    return QStringLiteral("The disc is too small: the write needs ") + figures[0] + QStringLiteral(", the disc has ") +
+           figures[1] + QStringLiteral(" free. Insert a disc with more room, or make the backup smaller.");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
+#include "platform/system/shownsize.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testdriveinfo.h"
@@ -14,6 +15,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -266,6 +268,31 @@ TEST(DriveInfo, SystemProviderAgreesWithDf)
     EXPECT_EQ(drive.rootPath, fields[0]);
     EXPECT_EQ(drive.bytesTotal, fields[1].toLongLong());
     EXPECT_NE(drive.kind, DriveInfo::NoRootDir);
+}
+
+// Sizes a message puts side by side read apart: in megabytes while those differ, each in
+// bytes where two would read alike.
+TEST(ShownSize, SizesSideBySideReadApart)
+{
+    const QLocale locale;
+    const auto megabytes = [&locale](double value) { return locale.toString(value, 'f', 1) + " MB"; };
+    const auto bytes = [&locale](qint64 value) { return locale.toString(value) + " bytes"; };
+    struct Case
+    {
+        const char *name;
+        QList<qint64> sizes;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"apart in megabytes", {qint64(3) << 20, qint64(1) << 20}, {megabytes(3), megabytes(1)}},
+        {"alike in megabytes", {330186, 282624}, {bytes(330186), bytes(282624)}},
+        {"two of three alike", {330186, 282624, 47562}, {bytes(330186), bytes(282624), bytes(47562)}},
+        {"one byte", {1, 1}, {locale.toString(1) + " byte", locale.toString(1) + " byte"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownSize::apart(c.sizes), c.shown);
+    }
 }
 
 TEST(ProcessPriority, WorkersTakeTheNiceValueOfTheClass)
