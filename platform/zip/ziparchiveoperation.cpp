@@ -26,6 +26,9 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::Header
 {
     using DiskAnswer = ZipArchiveReader::DiskAnswer;
     reader.offerReadSet(m_engine.readSet());
+    // What is read after a listing is the set listed.
+    const bool listing = m_engine.ActiveOperation() == ZipEngine::ListOperation;
+    reader.expectSet(listing ? QByteArray() : m_engine.listedSet());
     const int result =
         reader.open(m_settings.archivePath, m_settings.password, check,
                     [this](qint32 disk, const QString &refusal, const QStringList &missing, bool skippable) {
@@ -52,6 +55,8 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::Header
     // What was read whole is kept in place of what was kept.
     if (result == ZipResult::Success)
         m_engine.keepReadSet(reader.setReadWhole());
+    if (listing)
+        m_engine.setListedSet(result == ZipResult::Success ? reader.setIdentity() : QByteArray());
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipresult.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -315,6 +316,8 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     // set, read again from what was copied (with another of its disks in the drive, its
     // last disk is asked for first).
     if (m_offered && m_offered->copiedLastPartAt(path)) {
+        if (!acceptSet(path))
+            return ZipResult::AnotherSetGiven;
         source = setSource(m_offered, ZipResult::Success, result);
         m_diskCount = qint32(m_set->pieceFiles().size());
     } else if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
@@ -334,6 +337,9 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
         result = findEnd(path, requestDisk, end, last);
         if (result != ZipResult::Success)
             return result;
+        // The last disk given tells the set: another than the one listed is not read.
+        if (end.disk != 0 && !acceptSet(last))
+            return ZipResult::AnotherSetGiven;
         m_comment = QString::fromUtf8(end.comment);
         // The central directory of an archive of one file, read by its size. Where the
         // end record counts its entries wrongly, libzip refuses the archive: it is then
@@ -573,6 +579,23 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         m_cutShort = holdsEntries;
         return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
+}
+
+bool ZipArchiveReader::acceptSet(const QString &last)
+{
+    m_setIdentity.clear();
+    QFile file;
+    EndRecords end;
+    if (SharedFolderFile::openForReading(file, last) && readEndRecords(file, end)) {
+        // The directory (what of it lies on the last part) and the end records.
+        const quint64 from = end.recordsOffset - std::min(end.recordsOffset, end.directorySize);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (file.seek(qint64(from))) {
+            digest.addData(file.read(qint64(end.archiveEnd - std::min(end.archiveEnd, from))));
+            m_setIdentity = digest.result();
+        }
+    }
+    return m_expectedSet.isEmpty() || m_setIdentity == m_expectedSet;
 }
 
 zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString &last, const EndRecords &end,

@@ -88,6 +88,12 @@ public:
     void offerReadSet(std::shared_ptr<const ZipSplitSet> set) { m_offered = std::move(set); }
     // The set open() read, when it was read whole from its disks; else none.
     std::shared_ptr<const ZipSplitSet> setReadWhole() const;
+    // The set of parts (or pieces) that was listed: open() refuses a set whose last part
+    // tells another (AnotherSetGiven), before it asks for any other disk. Empty: any.
+    void expectSet(const QByteArray &identity) { m_expectedSet = identity; }
+    // What tells the set open() read from another: the digest of its directory and end
+    // records as its last part holds them. Empty for an archive of one file.
+    QByteArray setIdentity() const { return m_setIdentity; }
     // Returns a ZipResult code.
     int open(const QString &path, const QString &password, HeaderCheck check, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
@@ -192,6 +198,10 @@ private:
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
     std::shared_ptr<const ZipSplitSet> m_offered; // offerReadSet()
+    QByteArray m_expectedSet; // expectSet()
+    QByteArray m_setIdentity; // setIdentity()
+    // Notes the identity of the set whose last part is `last`; whether it is the one expected.
+    bool acceptSet(const QString &last);
     QString m_path;
     ZipFormat::EndRecords m_end;
 

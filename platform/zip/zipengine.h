@@ -340,6 +340,11 @@ public:
     }
     // Set and read by the operations on an archive: the set kept, or none.
     std::shared_ptr<const ZipSplitSet> readSet() const { return m_readSet; }
+    // Set by ListArchive, read by the other operations on an archive: what tells the set of
+    // parts listed last (ZipArchiveReader::setIdentity(); empty for an archive of one file).
+    // A test or a restore reads no other set: it ends with AnotherSetGiven.
+    QByteArray listedSet() const { return m_listedSet; }
+    void setListedSet(const QByteArray &identity) { m_listedSet = identity; }
     void keepReadSet(std::shared_ptr<const ZipSplitSet> set)
     {
         if (m_keepsReadSets)
@@ -439,6 +444,7 @@ private:
     QString m_diskRefusal;
     bool m_keepsReadSets = false;
     std::shared_ptr<const ZipSplitSet> m_readSet;
+    QByteArray m_listedSet;
     QStringList m_missingParts;
     bool m_diskSkippable = false;
     bool m_diskSkipped = false;

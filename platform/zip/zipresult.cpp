@@ -88,6 +88,11 @@ int cannotWriteArchive(int error)
     }
 }
 
+bool archiveNotWritten(int warning)
+{
+    return warning == WarnDiskFailed || warning == WarnCannotWrite;
+}
+
 namespace {
 
 // Why a disk fails a write, after what failed.
@@ -140,6 +145,10 @@ QString resultText(int code)
     case ArchiveChanged:
         return QStringLiteral("The archive has changed since it was listed; nothing was done. "
                               "Choose the files again in the new list.");
+    case AnotherSetGiven:
+        return QStringLiteral("The last disk given holds another backup than the one listed; nothing was done. "
+                              "That backup is listed now: choose from the new list, or give the disks of the one "
+                              "you want.");
     case ArchiveIsForeignLink:
         return QStringLiteral("The archive's name is a symbolic link in a folder others can write; "
                               "it was not followed.");

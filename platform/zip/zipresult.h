@@ -40,6 +40,7 @@ enum Code : int {
     NoFileRestoredUnwritable = 521, // the files could not be written where they go
     NoFileRestoredUnsafe = 522, // names leading outside the folder or through a link
     NoFileRestoredUnsupported = 523, // methods that are not supported
+    AnotherSetGiven = 524, // a set's last disk holds another set than the one listed
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -109,6 +110,8 @@ int noFileRestored(int warning);
 // system's error number of the write that failed: a disk that failed (EIO and the like)
 // is told from a full one or one without access.
 int cannotWriteArchive(int error);
+// Whether the warning is one cannotWriteArchive() gives: the archive was not written.
+bool archiveNotWritten(int warning);
 // A disk of a set spanned over disks (numbered from 1) that failed while its part was
 // written: the warning's text naming it.
 QString diskFailedText(int disk);

@@ -338,8 +338,33 @@ bool RunDiscStep::AgreedToErase(const CDRWOptions &page, DiscEngine &writer)
                                          MsgBoxStyle::YesNo) == MsgBoxStyle::Yes;
 }
 
+QStringList RunDiscStep::OwnPartsOnDisc(DiscEngine &writer) const
+{
+    QSet<qint64> sizes;
+    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::entries(modProfile::ZVBFile, ArchiveRecord::onDisc(ImagePath(1)))) {
+        for (const QString &part : set.parts)
+            sizes.insert(part.section(u':', 0, 0).toLongLong());
+    }
+    QStringList paths;
+    if (sizes.isEmpty() || !writer.ListDiscFiles(&paths))
+        return {};
+    QStringList own;
+    for (const QString &path : std::as_const(paths)) {
+        const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(path);
+        if (!file || !sizes.contains(file->size()))
+            continue;
+        const FileDigest::Digest digest = FileDigest::of(*file);
+        const QString identity = digest.valid() ? ArchiveRecord::identity(digest.size, digest.sha256) : QString();
+        if (ArchiveRecord::ownsOnMedium(modProfile::ZVBFile, identity))
+            own << identity;
+    }
+    return own;
+}
+
 bool RunDiscStep::Erase(DiscEngine &writer)
 {
+    // What of the configuration's the disc holds goes with the erase: the record forgets it.
+    const QStringList own = OwnPartsOnDisc(writer);
     if (!Attended()) {
         modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
         QApplication::processEvents();
@@ -347,6 +372,7 @@ bool RunDiscStep::Erase(DiscEngine &writer)
         if (!writer.EraseDisc(true))
             return failRun(QStringLiteral("Erase Failed"));
         m_Erasing = true;
+        m_Erased << own;
         // A part of a spanned archive waits for its erase; otherwise the zip runs
         // meanwhile and the write waits for the erase's end.
         return !RunState::InSpanning || eraseSettled(writer);
@@ -354,6 +380,7 @@ bool RunDiscStep::Erase(DiscEngine &writer)
     modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
     if (!EraseWithDialog(writer))
         return failRun(QStringLiteral("Erase operation Cancelled"));
+    m_Erased << own;
     return true;
 }
 
@@ -450,14 +477,19 @@ void RunDiscStep::Forget()
     m_Parts.clear();
     m_Written.clear();
     m_OnDisc.clear();
+    m_Erased.clear();
     m_OwnImports.clear();
 }
 
 bool RunDiscStep::RecordWritten(IniFile &configuration) const
 {
-    if (m_OnDisc.isEmpty())
+    if (m_OnDisc.isEmpty() && m_Erased.isEmpty())
         return true;
-    return ArchiveRecord::applyParts(configuration, {ArchiveRecord::onDisc(ImagePath(1)), m_OnDisc, {}});
+    // The parts the erased discs held are forgotten first: a run's that did not finish before any other.
+    ArchiveRecord::PartsChange change{ArchiveRecord::onDisc(ImagePath(1)), m_OnDisc};
+    for (const QString &identity : m_Erased)
+        change.forgotten << ArchiveRecord::PartOf(identity);
+    return ArchiveRecord::applyParts(configuration, change);
 }
 
 int RunDiscStep::DiscPartHeld()

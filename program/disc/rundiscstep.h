@@ -106,7 +106,8 @@ public:
     void Forget();
     // Puts the parts the run wrote to discs (each verified there) into the record in the
     // configuration's document, in the save that records the run's end, whether the run
-    // succeeded or not: the discs hold them. False when the document does not take it.
+    // succeeded or not: the discs hold them; and forgets those of the discs it erased.
+    // False when the document does not take it.
     bool RecordWritten(IniFile &configuration) const;
 
     void setTimes(const Times &times) { m_Times = times; }
@@ -140,6 +141,9 @@ private:
     // Whether the disc's autorun file is the program's, naming a file the configuration
     // owns on the disc.
     static bool OwnAutorunOnDisc(DiscEngine &writer);
+    // The parts the configuration's record holds for this archive's discs that the disc in the
+    // writer holds, by identity (told by their size and bytes).
+    QStringList OwnPartsOnDisc(DiscEngine &writer) const;
     // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
     bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
     // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at
@@ -178,6 +182,9 @@ private:
     QString WrittenIdentity() const;
     // The parts this run wrote to discs and verified there, by number: their identities.
     QMap<int, QString> m_OnDisc;
+    // The configuration's parts the discs this run erased held, by identity: its record
+    // forgets them (a run's that did not finish first).
+    QStringList m_Erased;
     // The image paths of the write under way whose file on the disc (its last session) is
     // the configuration's own: the files a run with nobody there to ask may replace.
     QSet<QString> m_OwnImports;

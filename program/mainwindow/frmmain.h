@@ -484,6 +484,12 @@ private:
     qint32 m_SpanDisk = 0;
     // The drive (a disc writer's name, a disk's mount point) the disks of that set go into.
     QString m_SpanDrive;
+    // Why the run's archive could not be written, as the log says it (the first such
+    // warning, with the disk's number where it spans disks): its failure says it too.
+    QString m_ArchiveWriteFailure;
+    // Why the run stopped at a disk without asking for another (it was not to remove the
+    // kept sets' files there for room): its failure says so, not that a disk was not given.
+    QString m_StoppedAtDisk;
     // The run's Cancel question is open: the archive test waits for its answer.
     bool m_CancelAsked = false;
     // Cancel was confirmed while the run could still be cancelled: the run ends as

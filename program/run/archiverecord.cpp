@@ -827,16 +827,109 @@ bool apply(IniFile &configuration, const Change &change)
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
 }
 
+PartOf PartOf::ofSet(const QString &set, int number, const QString &identity)
+{
+    PartOf part(identity);
+    part.holder = set.isEmpty() ? NoKnownSet : Set;
+    part.set = set;
+    part.number = number;
+    return part;
+}
+
+PartOf PartOf::ofNoKnownSet(int number, const QString &identity)
+{
+    return ofSet({}, number, identity);
+}
+
+PartOf PartOf::ofUnfinished(int number, const QString &identity)
+{
+    PartOf part(identity);
+    part.holder = Unfinished;
+    part.number = number;
+    return part;
+}
+
+QString PartOf::text() const
+{
+    if (holder == Any)
+        return identity;
+    const QString entry = holder == Set ? SetElement + set : holder == Unfinished ? UnfinishedElement : QStringLiteral("none");
+    return identity + u'/' + QString::number(number) + u'/' + entry;
+}
+
+PartOf PartOf::fromText(const QString &text)
+{
+    const QString identity = text.section(u'/', 0, 0);
+    const int number = text.section(u'/', 1, 1).toInt();
+    const QString entry = text.section(u'/', 2);
+    if (entry.startsWith(SetElement))
+        return ofSet(entry.mid(SetElement.size()), number, identity);
+    if (entry == UnfinishedElement)
+        return ofUnfinished(number, identity);
+    if (entry == QStringLiteral("none"))
+        return ofNoKnownSet(number, identity);
+    return PartOf(identity);
+}
+
+namespace {
+
+// Whether the recorded entry `set` is the one that held `part`, which has that identity in it.
+bool archiveRecordHeldBy(const SpannedSet &set, const PartOf &part)
+{
+    const bool has = part.number > 0 ? set.parts.value(part.number) == part.identity : set.parts.key(part.identity, 0) > 0;
+    if (!has)
+        return false;
+    switch (part.holder) {
+    case PartOf::Set:
+        return !set.unfinished && set.identity == part.set;
+    case PartOf::NoKnownSet:
+        return !set.unfinished && set.identity.isEmpty();
+    case PartOf::Unfinished:
+        return set.unfinished;
+    case PartOf::Any:
+        break;
+    }
+    return true;
+}
+
+// Forgets the one part of the entries under `path` that `part` is (see PartOf).
+void archiveRecordForget(RecordedSets &sets, const QString &path, const PartOf &part)
+{
+    // The order in which an entry is taken for a part known by its identity alone.
+    const auto rank = [](const SpannedSet &set) { return set.unfinished ? 0 : set.pastKeep ? 1 : 2; };
+    SpannedSet *holder = nullptr;
+    for (auto &[at, set] : sets) {
+        if (at == path && archiveRecordHeldBy(set, part) && (!holder || rank(set) < rank(*holder)))
+            holder = &set;
+    }
+    if (!holder)
+        return;
+    const int number = part.number > 0 ? part.number : holder->parts.key(part.identity);
+    holder->parts.remove(number);
+}
+
+} // namespace
+
+QList<SpannedSet> entries(const QString &configuration, const QString &set)
+{
+    QList<SpannedSet> found;
+    for (const auto &[path, recorded] : recordSets(IniFile::load(configuration))) {
+        if (path == set)
+            found << recorded;
+    }
+    return found;
+}
+
 bool applyParts(IniFile &configuration, const PartsChange &change)
 {
     if (change.isEmpty())
         return true;
     RecordedSets sets = recordSets(configuration);
+    // One entry a file: each part forgotten from the entry that held it, none other.
+    for (const PartOf &part : change.forgotten)
+        archiveRecordForget(sets, change.set, part);
     for (auto &[path, set] : sets) {
-        if (path != change.set)
-            continue;
-        set.parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
-        if (set.unfinished && set.aside == change.asideBack)
+        if (path == change.set && set.unfinished && set.aside == change.asideBack)
             set.aside.clear();
     }
     const bool asideAlone = change.unfinished && !change.aside.isEmpty();

@@ -214,11 +214,38 @@ QStringList setsReplaced(const QString &configuration, const QString &set);
 // configuration's runs wrote there and still own (of any of its sets).
 bool ownsOnMedium(const QString &configuration, const QString &identity);
 
+// A part a change forgets (a run deleted its file, or its disk or disc was erased): its
+// identity, and which entry of the record held it: the set of the identity `set`, the
+// parts of no known set, or those of a run that did not finish, as part `number`. Files
+// and entries are matched one to one: a part with the bytes of another set's part (a set
+// of unchanged files) is forgotten from its own entry alone. Known by its identity alone
+// (`Any`, as an earlier version's journal keeps it), it is forgotten from the entry the
+// record would delete first: a run's that did not finish, then a set past "Keep last",
+// then the oldest.
+struct PartOf
+{
+    enum Holder { Any, Set, NoKnownSet, Unfinished };
+    PartOf(const QString &identity = {}) : identity(identity) {}
+    static PartOf ofSet(const QString &set, int number, const QString &identity);
+    static PartOf ofNoKnownSet(int number, const QString &identity);
+    static PartOf ofUnfinished(int number, const QString &identity);
+    // As a run's journal keeps it ("<identity>" for Any, else "<identity>/<number>/set=<set>",
+    // ".../none" or ".../unfinished"), and back.
+    QString text() const;
+    static PartOf fromText(const QString &text);
+    bool operator==(const PartOf &) const = default;
+
+    QString identity;
+    Holder holder = Any;
+    QString set;
+    int number = 0;
+};
+
 // A change of the record's parts of one set: the parts a run wrote, by number, and the
-// identities it forgets (parts it removed), of whichever set of that path held them. The
-// parts of a set of known identity (`identity`, its last part's) are its own; parts of no
-// known set take the place of the part of their number there (the disk or disc that held
-// it now holds the new one). `pastKeep` marks the set past "Keep last". The parts written by a
+// parts it forgets (see PartOf), of whichever set of that path held them. The parts of a
+// set of known identity (`identity`, its last part's) are its own; parts of no known set
+// take the place of the part of their number there (the disk or disc that held it now
+// holds the new one). `pastKeep` marks the set past "Keep last". The parts written by a
 // run that did not finish (`unfinished`) are an entry of their own, with the previous
 // archive it moved to a numbered copy (`aside`); `asideBack` says that archive has its name
 // again, and is waited for no more.
@@ -226,7 +253,7 @@ struct PartsChange
 {
     QString set;
     QMap<int, QString> written = {};
-    QStringList forgotten = {};
+    QList<PartOf> forgotten = {};
     QString identity = {};
     bool pastKeep = false;
     bool unfinished = false;
@@ -238,6 +265,10 @@ struct PartsChange
                (!unfinished || aside.isEmpty());
     }
 };
+
+// The entries the record holds under `set`, oldest first: its sets, the parts of no known
+// set and those of runs that did not finish, each as the record keeps it.
+QList<SpannedSet> entries(const QString &configuration, const QString &set);
 
 // The parts of the runs of `set` that did not finish, each run's entry as the record holds it.
 QList<SpannedSet> unfinishedParts(const QString &configuration, const QString &set);

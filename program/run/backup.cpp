@@ -33,6 +33,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -454,7 +455,9 @@ bool Backup()
     } else {
         PendingArchive::Plan plan;
         // The pieces of a spanned archive may be on disks taken out by the end.
-        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
+        const std::optional<ZipSplitSink::Layout> spanned = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE);
+        plan.inPlace = spanned.has_value();
+        plan.removableDisks = spanned == ZipSplitSink::SpannedRemovable;
         if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
             return false;
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));

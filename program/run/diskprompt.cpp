@@ -56,6 +56,15 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
     return where.isEmpty() ? request : request + QStringLiteral("\r\n") + where.join(QStringLiteral("    "));
 }
 
+QString wholeArchivesBeside(const QStringList &names)
+{
+    const QString shown = ShownName::escaped(names.join(QStringLiteral(", ")));
+    return names.size() == 1
+        ? QStringLiteral("This disk also holds %1, a whole archive: to see the backup it holds, Cancel and open %1.").arg(shown)
+        : QStringLiteral("This disk also holds %1, whole archives: to see the backups they hold, Cancel and open one of "
+                         "them.").arg(shown);
+}
+
 namespace {
 
 // "part 2" or "parts 2, 3", and their names, of the parts by number.
@@ -75,7 +84,7 @@ std::pair<QString, QString> partsNamed(const QMap<int, QString> &parts)
 
 QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
                   bool createNewKeeps, const QStringList &others, const QMap<int, QString> &olderParts,
-                  bool olderAside)
+                  bool olderAside, const QMap<int, QString> &unfinishedParts)
 {
     QStringList takers;
     const QString aside = olderAside ? QStringLiteral("an older set of this backup") : QStringLiteral("the previous backup");
@@ -97,6 +106,11 @@ QString roomTaken(const QString &setAside, const QString &previous, const QMap<i
                       (olderParts.size() == 1 ? QStringLiteral(" of an older set of this backup (")
                                               : QStringLiteral(" of this backup's older sets (")) +
                       names + QStringLiteral("), which it keeps");
+    }
+    if (!unfinishedParts.isEmpty()) {
+        const auto [numbers, names] = partsNamed(unfinishedParts);
+        takers << numbers + QStringLiteral(" of a run of this backup that did not finish (") + names +
+                      QStringLiteral("), which could not be deleted");
     }
     if (!others.isEmpty()) {
         constexpr qsizetype shown = 3;
@@ -132,53 +146,70 @@ QString partKept(int number, const QString &path, bool older)
 
 namespace {
 
-// The previous set's files on the disk in the drive, by name: the archive set aside, and the
-// parts under their own names.
-QString previousFilesOnDisk(const QString &setAside, const QMap<int, QString> &previousParts)
+// The kept sets' files on the disk in the drive, each as it is, by name.
+QString keptFilesOnDisk(const QList<PendingArchive::KeptFile> &files)
 {
-    QStringList files;
-    if (!setAside.isEmpty())
-        files << QStringLiteral("the previous backup, which this run set aside on it as ") +
-                     ShownName::escaped(QFileInfo(setAside).fileName());
-    for (auto part = previousParts.cbegin(); part != previousParts.cend(); ++part)
-        files << QStringLiteral("part %1 of this backup's previous set, ").arg(part.key()) +
-                     ShownName::escaped(QFileInfo(part.value()).fileName());
-    return files.join(QStringLiteral(", and "));
+    QStringList named;
+    for (const PendingArchive::KeptFile &file : files)
+        named << file.called +
+                     (file.setAside ? QStringLiteral(", which this run set aside on it as ") : QStringLiteral(", ")) +
+                     ShownName::escaped(QFileInfo(file.path).fileName());
+    return named.join(QStringLiteral(", and "));
+}
+
+// Whether any of the files is of the previous backup.
+bool ofPrevious(const QList<PendingArchive::KeptFile> &files)
+{
+    return std::any_of(files.cbegin(), files.cend(), [](const PendingArchive::KeptFile &file) { return file.previous; });
 }
 
 } // namespace
 
-QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, bool fits,
-                      qint64 room)
+QString removeForRoom(qint32 part, const QList<PendingArchive::KeptFile> &files, bool fits, qint64 room)
 {
+    const bool previous = ofPrevious(files);
     return QStringLiteral("The disk in the drive has no room for part %1 of the new set. To make room, the run would "
                           "remove from it ")
                .arg(part) +
-           previousFilesOnDisk(setAside, previousParts) +
-           QStringLiteral(". From then on the previous backup is not whole until the new set is finished on all its "
-                          "disks.\r\n\r\n") +
+           keptFilesOnDisk(files) +
+           (previous ? QStringLiteral(". From then on the previous backup is not whole until the new set is finished on "
+                                      "all its disks.\r\n\r\n")
+                     : QStringLiteral(". From then on that set is not whole; nothing of the previous backup is "
+                                      "removed.\r\n\r\n")) +
            (fits ? QStringLiteral("The rest of the new set fits on this disk once they are removed.")
                  : QStringLiteral("The rest of the new set may need more than the %1 this disk then has: have the "
                                   "disks for it at hand.")
                        .arg(QLocale().formattedDataSize(std::max<qint64>(room, 0)))) +
-           QStringLiteral("\r\n\r\nYes removes them and goes on; No keeps them and asks for a disk with more room; "
-                          "Cancel stops and keeps the previous backup whole.");
+           QStringLiteral("\r\n\r\nYes removes them and goes on; No keeps them and asks for a disk with more room; ") +
+           (previous ? QStringLiteral("Cancel stops and keeps the previous backup whole.")
+                     : QStringLiteral("Cancel stops and removes nothing."));
 }
 
-QString keptForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, qint64 bytesLeft,
-                    qint64 room)
+QString keptForRoom(qint32 part, const QList<PendingArchive::KeptFile> &files, qint64 bytesLeft, qint64 room)
 {
     const QString left = bytesLeft < 0 ? QStringLiteral("of a size not known")
                                        : QStringLiteral("of up to %1 bytes").arg(bytesLeft);
     return QStringLiteral("The disk in the drive has no room for part %1 of the new set, and the run did not remove "
                           "from it ")
                .arg(part) +
-           previousFilesOnDisk(setAside, previousParts) +
-           QStringLiteral(": the rest of the new set, ") + left +
+           keptFilesOnDisk(files) + QStringLiteral(": the rest of the new set, ") + left +
            QStringLiteral(", is not known to fit in the %1 bytes their removal would leave, and a scheduled run "
-                          "removes them only when it needs no other disk. The previous backup is kept whole; run the "
-                          "backup by hand, or give it an empty disk.")
-               .arg(std::max<qint64>(room, 0));
+                          "removes them only when it needs no other disk. ")
+               .arg(std::max<qint64>(room, 0)) +
+           (ofPrevious(files) ? QStringLiteral("The previous backup is kept whole")
+                              : QStringLiteral("They are kept as they were")) +
+           QStringLiteral("; run the backup by hand, or give it an empty disk.");
+}
+
+QString keptAsAnswered(const QList<PendingArchive::KeptFile> &files, bool stopped)
+{
+    const bool previous = ofPrevious(files);
+    const QString whose = previous ? QStringLiteral("the previous backup's files") : QStringLiteral("the files of an older set of this backup");
+    if (!stopped)
+        return whose.left(1).toUpper() + whose.mid(1) + QStringLiteral(" on the disk in the drive were kept, as asked.");
+    return QStringLiteral("The run was stopped before it removed ") + whose +
+           (previous ? QStringLiteral(" on the disk in the drive: the previous backup is kept whole.")
+                     : QStringLiteral(" on the disk in the drive: nothing was removed."));
 }
 
 QStringList failedSetDisks(const QList<int> &parts, bool discs)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "program/run/pendingarchive.h"
+
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -25,36 +28,42 @@ enum class Asker { Run, Viewer };
 // own. Names are shown escaped.
 QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup, Asker asker);
 
+// What the viewer adds to its request for a set's last disk when the disk it opened the set
+// from holds archives of one file beside it under numbered copies of the name (`names`):
+// one may be the backup looked for. Names are shown escaped.
+QString wholeArchivesBeside(const QStringList &names);
+
 // Why a disk the run found full has no room, added to "This disk is full.": what takes
 // its room (the previous backup this run set aside on it as `setAside`, or that has its own
-// name `previous` on it again, called an older set of the backup when `olderAside`; the
-// parts of the configuration's previous set it holds, by number, which the run keeps
-// (under Create New File, `createNewKeeps`), and those of its older sets, `olderParts`;
-// other files on it, by name) and what to do. Empty when none of these is known. Names are
-// shown escaped.
+// name `previous` on it again, called a part of an older set of the backup when
+// `olderAside`; the parts of the configuration's previous set it holds, by number, which the
+// run keeps (under Create New File, `createNewKeeps`), those of its older sets,
+// `olderParts`, and those runs that did not finish left there, `unfinishedParts`; other files
+// on it, by name) and what to do. Empty when none of these is known. Names are shown escaped.
 QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
                   bool createNewKeeps, const QStringList &others, const QMap<int, QString> &olderParts = {},
-                  bool olderAside = false);
+                  bool olderAside = false, const QMap<int, QString> &unfinishedParts = {});
 
 // Why the disk in the drive cannot take part `number`: the configuration's own part has
 // its name there, at `path`, a part of its previous set (`older` false) or of an older
 // one, which the run keeps.
 QString partKept(int number, const QString &path, bool older);
 
-// The question before a run first removes files of the configuration's previous set from
-// the disk in the drive to make room for part `part` of the new set: the previous archive
-// this run set aside there as `setAside`, the previous set's parts there by number
-// (`previousParts`). The previous backup is not whole from then on until the new set is.
-// `fits`: the rest of the new set is known to fit on this disk once they are gone; else it
-// may need more than the `room` bytes they leave (shown in the locale's units). Yes removes them, No keeps them and asks
-// for another disk, Cancel stops. Names are shown escaped.
-QString removeForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, bool fits,
-                      qint64 room);
+// The question before a run first removes files of the sets the configuration keeps from
+// the disk in the drive to make room for part `part` of the new set: `files`, each named as
+// it is (the previous backup's, or an older set's), and whether the previous backup is not
+// whole from then on until the new set is. `fits`: the rest of the new set is known to fit
+// on this disk once they are gone; else it may need more than the `room` bytes they leave
+// (shown in the locale's units). Yes removes them, No keeps them and asks for another disk,
+// Cancel stops. Names are shown escaped.
+QString removeForRoom(qint32 part, const QList<PendingArchive::KeptFile> &files, bool fits, qint64 room);
 // Why a scheduled run keeps those files on the disk in the drive and stops: the rest of
 // the new set from part `part`, at most `bytesLeft` bytes (-1: not known), is not known to
 // fit in the `room` bytes their removal leaves. Names are shown escaped.
-QString keptForRoom(qint32 part, const QString &setAside, const QMap<int, QString> &previousParts, qint64 bytesLeft,
-                    qint64 room);
+QString keptForRoom(qint32 part, const QList<PendingArchive::KeptFile> &files, qint64 bytesLeft, qint64 room);
+// What the run did with those files when the question was answered No (`stopped` false) or
+// Cancel.
+QString keptAsAnswered(const QList<PendingArchive::KeptFile> &files, bool stopped);
 
 // What the disks (or discs) that hold the parts numbered `parts` of a set ended unfinished
 // hold, one line each, with what to do with them (the first disk's line is the caller's:

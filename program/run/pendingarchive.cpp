@@ -229,6 +229,7 @@ QString begin(const Plan &plan, QString &failure)
                        {"Copy", plan.copy},
                        {"Refresh", flag(plan.refresh)},
                        {"Aside", flag(moveAside)},
+                       {"RemovableDisks", flag(plan.removableDisks)},
                        {"CopyIdentity", run.asideIdentity},
                        {"Committing", flag(false)}},
                       failure))
@@ -346,8 +347,7 @@ bool recordSettled(IniFile &configuration)
     const Run &run = current();
     ArchiveRecord::PartsChange left;
     std::swap(left, leftParts());
-    return ArchiveRecord::applyParts(configuration, left) &&
-           (run.stage != Run::Committed || run.settled.apply(configuration));
+    return applyLeft(configuration, left) && (run.stage != Run::Committed || run.settled.apply(configuration));
 }
 
 void end()

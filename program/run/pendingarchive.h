@@ -76,6 +76,9 @@ struct Plan
     // cannot be renamed afterwards. The old archive, when it is to be kept or replaced, is
     // moved to the numbered copy before the zip and put back when the zip does not succeed.
     bool inPlace = false;
+    // Written in place on removable disks: every part has the archive's own name, on a
+    // disk of its own (else each part has its own name, see ZipSplitSink::partName()).
+    bool removableDisks = false;
     // The engine updates the old archive (refresh): no copy of it is kept.
     bool refresh = false;
 };
@@ -181,15 +184,25 @@ QString roomText();
 // its name (the disk in the drive may have been exchanged since).
 void partWritten(int number, qint64 size, const QByteArray &digest);
 
-// The files of the configuration's previous set that room for the new set's part would
-// be made of on the disk in the drive (see makeRoom()).
+// A file of a set the configuration keeps, on the disk in the drive, as a run names it.
+struct KeptFile
+{
+    QString path;
+    // What it is ("the previous backup", "part 2 of this backup's previous set", "part 1 of
+    // an older set of this backup").
+    QString called;
+    // It is of the previous backup (else of an older set the configuration keeps).
+    bool previous = false;
+    // The run set it aside on the disk, under the numbered copy's name `path`.
+    bool setAside = false;
+};
+
+// The files of the sets the configuration keeps that room for the new set's part would be
+// made of on the disk in the drive (see makeRoom()).
 struct RoomOfPrevious
 {
-    // The previous archive this run set aside on the disk, under its numbered copy; empty
-    // when it is not among them.
-    QString setAside;
-    // The parts of the previous set under the part's names, by number.
-    QMap<int, QString> parts;
+    // What would go.
+    QList<KeptFile> files;
     // Their bytes together, and the bytes free on the disk besides them.
     qint64 bytes = 0;
     qint64 free = 0;
@@ -204,12 +217,12 @@ struct RoomOfPrevious
 enum class RoomAnswer { Remove, Keep, Stop };
 
 // A disk of the pending archive, written in place, has no room for its part: where the run
-// replaces the configuration's previous set (the old archive is not kept), the files of
-// that set on the disk in the drive go, each known by its size and bytes as the old archive
-// the run set aside or a part of the set the record holds; any other file stays. Before
-// the run's first such removal `answer` is asked, with what would go: nothing of the
-// previous set is removed unless it answers Remove (later disks' files then go without
-// asking). Whether anything went; `lines` say what.
+// replaces the configuration's previous set (the old archive is not kept), the files of the
+// sets it keeps on the disk in the drive go, each known by its size and bytes as the old
+// archive the run set aside or a part of a set the record holds (the previous backup, or an
+// older set kept beside it); any other file stays. Before the run's first such removal
+// `answer` is asked, with what would go: nothing is removed unless it answers Remove
+// (later disks' files then go without asking). Whether anything went; `lines` say what.
 bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPrevious &)> &answer);
 // The run was stopped at a disk rather than remove the previous set's files there
 // (makeRoom()'s answer Stop): no further disk is asked for.
@@ -230,6 +243,9 @@ struct DiskRoom
     // The same of its older sets, which it keeps too (none past "Keep last": those go as
     // their disks are given to the run).
     QMap<int, QString> olderParts;
+    // The parts runs of the configuration left when they did not finish, which could not
+    // be deleted.
+    QMap<int, QString> unfinishedParts;
     // The archive this run set aside (`setAside` or `previous`) is a part of an older set
     // of the configuration, not of the previous one.
     bool olderAside = false;
@@ -261,6 +277,12 @@ struct DiskFound
     QString previousKeptAs;
     // The previous archive has its own name on the disk it was found on, not in the drive.
     bool previousOnItsDisk = false;
+    // What the run set aside (the "previous archive" above) is a part of an older set the
+    // configuration keeps, not the previous backup.
+    bool olderAside = false;
+    // The line that says which of the configuration's sets the run left not whole, having
+    // removed their files for room; empty when it removed none.
+    QString setsBroken;
 };
 
 // Forgets the pending archive after a run that did not succeed: its temporary files go,

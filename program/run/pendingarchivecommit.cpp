@@ -573,17 +573,27 @@ Outcome commit(bool filesLeftOut)
     }
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
-    QStringList forgottenParts = run.removedForRoom + run.removedPastKeep;
+    QList<ArchiveRecord::PartOf> forgottenParts = run.removedForRoom + run.removedPastKeep;
+    // Replaced (Overwrite), the old archive the run set aside goes; a part of an older set
+    // the configuration keeps beside the previous backup (found on the disk the run was
+    // given first) stays under the copy's name, as Create New File keeps it.
+    bool olderKept = false;
     if (plan.inPlace && run.asideMoved && !run.asideBack && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
-        const QList<RecordedFile> aside = asideSet(run);
-        const Removal removal = removeRecorded(aside);
+        QList<RecordedFile> aside = asideSet(run);
+        RecordedParts judge(run);
+        for (qsizetype n = 0; n < aside.size(); ++n) {
+            const RecordedParts::Entry entry = judge.take(aside[n].identity, false);
+            aside[n].entry = entry.part;
+            olderKept = olderKept || (n == 0 && entry.kind == RecordedParts::Kind::Older);
+        }
+        const Removal removal = olderKept ? Removal() : removeRecorded(aside);
         if (!removal.kept.isEmpty()) {
             outcome.told << keptChangedText(removal.kept, plan.archive);
-        } else if (!removal.failed && !files.isEmpty()) {
+        } else if (!olderKept && !removal.failed && !files.isEmpty()) {
             outcome.told << oldArchiveDeletedText(plan.archive, files);
         }
-        forgottenParts << removedIdentities(aside, removal);
+        forgottenParts << removedEntries(aside, removal);
     }
     settling.removedParts = forgottenParts;
     outcome.lines << settle(settling, outcome.told, run.settled);
@@ -591,16 +601,14 @@ Outcome commit(bool filesLeftOut)
         const QMap<int, QString> written = partIdentities(run.parts);
         run.settled.parts.prepend({plan.archive, written, forgottenParts, lastPartIdentity(written)});
     }
-    if (settling.keptInPlace) {
+    if (settling.keptInPlace || olderKept) {
         if (const QString beside = keptBesideFirstPart(run); !beside.isEmpty())
             outcome.told << beside;
     }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     if (filesLeftOut && !run.removedForRoom.isEmpty())
-        outcome.lines << QStringLiteral("The previous set of this backup is no longer whole: its files were removed to "
-                                        "make room on the disks for the new set, which lacks files. The new set is the "
-                                        "backup now.");
+        outcome.lines << brokenForRoomText(run.removedForRoom, RecordedParts(run).previous(), true);
     outcome.done = true;
     return outcome;
 }
@@ -613,6 +621,9 @@ QStringList discard(DiskFound *found)
         return lines;
     bool cleared = true;
     leftParts() = {run.plan.archive, {}, run.removedForRoom + run.removedPastKeep};
+    const QString broken = run.removedForRoom.isEmpty()
+        ? QString()
+        : brokenForRoomText(run.removedForRoom, RecordedParts(run).previous(), false);
     std::optional<HeldFolder> destination;
     if (!run.plan.inPlace)
         destination.emplace(run.plan.archive);
@@ -631,15 +642,17 @@ QStringList discard(DiskFound *found)
                             : run.asideBack            ? Aside::Back
                                                        : Aside::AtCopy;
         DiskFound here;
-        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left, aside,
-                              &here);
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, run.plan.removableDisks,
+                              RecordedParts(run), lines, left, aside, &here);
         if (found)
             *found = here;
         leftParts() = leftByUnfinishedRun(run.plan.archive, left, run.removedForRoom + run.removedPastKeep, aside,
                                           run.asideIdentity, here);
     }
-    if (!run.removedForRoom.isEmpty())
-        lines << roomMadeText();
+    if (found)
+        found->setsBroken = broken;
+    else if (!broken.isEmpty())
+        lines << broken;
     if (cleared) {
         finish();
     } else {

@@ -22,29 +22,6 @@ using namespace Internal;
 
 namespace {
 
-// The number of the part of this identity in the sets the record holds; 0 when it holds
-// none of that identity.
-int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
-{
-    for (const ArchiveRecord::SpannedSet &set : sets) {
-        if (const int number = set.parts.key(identity, 0); number > 0)
-            return number;
-    }
-    return 0;
-}
-
-// Whether the part of this identity belongs to one of the sets the record holds older than
-// its newest set of known identity (the previous backup).
-bool olderSetPart(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
-{
-    const auto newest = std::find_if(sets.crbegin(), sets.crend(),
-                                     [](const ArchiveRecord::SpannedSet &set) { return !set.identity.isEmpty(); });
-    return std::any_of(sets.cbegin(), newest.base() - (newest == sets.crend() ? 0 : 1),
-                       [&](const ArchiveRecord::SpannedSet &set) {
-                           return !set.identity.isEmpty() && set.parts.key(identity, 0) > 0;
-                       });
-}
-
 // The number of the part whose size and bytes the file at `path` has, a regular file; 0
 // when it is none of them. Opened without waiting or following a link.
 int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
@@ -113,15 +90,103 @@ QString unfinishedIdentityOfSize(const QString &path, const QSet<qint64> &sizes)
 
 namespace Internal {
 
+RecordedParts::RecordedParts(const QString &configuration, const QString &archive)
+{
+    add(configuration, archive, {}, {});
+}
+
+RecordedParts::RecordedParts(const Run &run)
+{
+    for (auto part = run.parts.cbegin(); part != run.parts.cend(); ++part) {
+        ArchiveRecord::PartOf own(ArchiveRecord::identity(part->size, part->digest));
+        own.number = part.key();
+        m_entries.append({Kind::RunsOwn, own});
+        m_sizes.insert(part->size);
+    }
+    add(run.plan.configuration, run.plan.archive, setsGoneWhenFound(run.plan),
+        run.removedForRoom + run.removedPastKeep);
+}
+
+void RecordedParts::add(const QString &configuration, const QString &archive, const QStringList &gone,
+                        const QList<ArchiveRecord::PartOf> &taken)
+{
+    using ArchiveRecord::PartOf;
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::entries(configuration, archive);
+    // The newest set kept: the previous backup.
+    for (auto set = recorded.crbegin(); set != recorded.crend() && m_previous.isEmpty(); ++set) {
+        if (!set->unfinished && !set->identity.isEmpty() && !set->pastKeep && !gone.contains(set->identity))
+            m_previous = set->identity;
+    }
+    // In the order the run deletes them: left by runs that did not finish, then sets that
+    // go, then the older sets kept, oldest first; the previous backup last.
+    QMap<Kind, QList<Entry>> byKind;
+    for (const ArchiveRecord::SpannedSet &set : recorded) {
+        const Kind kind = set.unfinished                                     ? Kind::Unfinished
+                          : set.pastKeep || gone.contains(set.identity)      ? Kind::Gone
+                          : !set.identity.isEmpty() && set.identity == m_previous ? Kind::Previous
+                                                                              : Kind::Older;
+        for (auto part = set.parts.cbegin(); part != set.parts.cend(); ++part) {
+            const PartOf entry = set.unfinished ? PartOf::ofUnfinished(part.key(), part.value())
+                                                : PartOf::ofSet(set.identity, part.key(), part.value());
+            byKind[kind].append({kind, entry});
+            m_sizes.insert(part.value().section(u':', 0, 0).toLongLong());
+        }
+    }
+    for (const QList<Entry> &entries : std::as_const(byKind))
+        m_entries << entries;
+    // Each entry the run deleted a file for is taken: no other file counts as it.
+    for (const PartOf &deleted : taken) {
+        const auto at = std::find_if(m_entries.cbegin(), m_entries.cend(), [&deleted](const Entry &entry) {
+            return entry.kind != Kind::RunsOwn &&
+                   (deleted.holder == PartOf::Any ? entry.part.identity == deleted.identity : entry.part == deleted);
+        });
+        if (at != m_entries.cend())
+            m_entries.erase(at);
+    }
+}
+
+RecordedParts::Entry RecordedParts::take(const QString &identity, bool runsOwnToo)
+{
+    const auto at = std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const Entry &entry) {
+        return entry.part.identity == identity && (runsOwnToo || entry.kind != Kind::RunsOwn);
+    });
+    if (identity.isEmpty() || at == m_entries.cend())
+        return {Kind::Other, ArchiveRecord::PartOf(identity)};
+    const Entry entry = *at;
+    m_entries.erase(at);
+    return entry;
+}
+
+QString partCalled(const RecordedParts::Entry &entry)
+{
+    using Kind = RecordedParts::Kind;
+    const QString part = entry.part.number > 0 ? QStringLiteral("part %1").arg(entry.part.number) : QStringLiteral("a part");
+    switch (entry.kind) {
+    case Kind::RunsOwn:
+        return part + QStringLiteral(" of this run");
+    case Kind::Unfinished:
+        return part + QStringLiteral(" of a run of this backup that did not finish");
+    case Kind::Gone:
+        return part + QStringLiteral(" of an old set of this backup past Keep last");
+    case Kind::Older:
+        return part + QStringLiteral(" of an older set of this backup");
+    case Kind::Previous:
+        return part + QStringLiteral(" of this backup's previous set");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("a file this backup did not write");
+}
+
 // The record's change for what a run writing in place left when it did not finish, undone
 // with undoInPlace(): the parts left on other disks (`left`), an entry of their own, with
 // the previous archive it moved to its copy while that keeps the copy's name on its disk,
 // and the previous set's parts it removed for room.
 ArchiveRecord::PartsChange leftByUnfinishedRun(const QString &archive, const QMap<int, QString> &left,
-                                               const QStringList &removedForRoom, Aside aside,
+                                               const QList<ArchiveRecord::PartOf> &removed, Aside aside,
                                                const QString &asideIdentity, const DiskFound &found)
 {
-    ArchiveRecord::PartsChange change{archive, left, removedForRoom};
+    ArchiveRecord::PartsChange change{archive, left, removed};
     change.unfinished = true;
     if (aside == Aside::AtCopy && !found.previousInDrive)
         change.aside = asideIdentity;
@@ -146,7 +211,9 @@ QString lastPartIdentity(const QMap<int, QString> &parts)
 // Written in place: the old archive the run set aside was removed to make room.
 bool asideRemovedForRoom(const Run &run)
 {
-    return !run.asideIdentity.isEmpty() && run.removedForRoom.contains(run.asideIdentity);
+    return !run.asideIdentity.isEmpty() &&
+           std::any_of(run.removedForRoom.cbegin(), run.removedForRoom.cend(),
+                       [&run](const ArchiveRecord::PartOf &part) { return part.identity == run.asideIdentity; });
 }
 
 // Written in place: the old set the run moved to its copy, with the identities known for
@@ -185,14 +252,22 @@ ArchiveRecord::PartsChange &leftParts()
 // another backup's file of that name). `lines` say what was left as it is, and why: every
 // part of the run not on this disk (it stays on the disk it was written to, which its
 // record then holds as the configuration's own, in `left`), and the old archive left under
-// the copy's name. `found`, when given, is what the disk in the drive was found to hold.
-// Whether nothing is left to do on this disk.
+// the copy's name. Parts are named as they are on their disks (`removable`: each has the
+// archive's name), and other files of the configuration's as `judge` tells them. `found`,
+// when given, is what the disk in the drive was found to hold. Whether nothing is left to
+// do on this disk.
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, Aside aside,
-                 DiskFound *found)
+                 const QMap<int, WrittenPart> &parts, bool removable, RecordedParts judge, QStringList &lines,
+                 QMap<int, QString> &left, Aside aside, DiskFound *found)
 {
     DiskFound here;
     left.clear();
+    // What the run set aside, as the record knows it: the previous backup, or a part of an
+    // older set on the disk the run was given first.
+    const RecordedParts::Entry asideEntry = judge.take(asideIdentity, false);
+    here.olderAside = asideEntry.kind == RecordedParts::Kind::Older;
+    const QString previous = here.olderAside ? QStringLiteral("The file of an older set of this backup")
+                                             : QStringLiteral("The previous archive");
     const Clearing clearing = removeWrittenParts(archive, parts);
     for (const QString &other : clearing.others) {
         // The old archive under its own name, put back there before a disk request.
@@ -200,9 +275,13 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
             here.previousInDrive = true;
             continue;
         }
-        lines << QStringLiteral("The file ") + other +
-                     QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
-                                    "it is left as it is.");
+        const RecordedParts::Entry entry = judge.take(identifyInFolder(other));
+        lines << (entry.kind == RecordedParts::Kind::Other
+                      ? QStringLiteral("The file ") + other +
+                            QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it "
+                                           "recorded): it is left as it is.")
+                      : QStringLiteral("The file ") + other + QStringLiteral(" is ") + partCalled(entry) +
+                            QStringLiteral(": it is left as it is."));
     }
     // A fixed disk is never exchanged: it holds every part of the run. A removable disk in
     // the drive that holds some of them may have been given at any request.
@@ -212,7 +291,7 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
         // A part not found where another's file has its name is gone when this fixed disk
         // holds another part of the run; else it lies on another disk, whatever this one
         // holds under the same name.
-        const QString name = ZipSplitSink::fixedPartName(archive, part.key());
+        const QString name = ZipSplitSink::partName(archive, part.key(), removable);
         if (!clearing.found.contains(part.key()))
             here.partsElsewhere << part.key();
         if (clearing.found.contains(part.key()) ||
@@ -223,7 +302,7 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                                 "disk it was written to, under the name %3.")
                      .arg(part.key())
                      .arg(part->size)
-                     .arg(ZipSplitSink::fixedPartName(archive, part.key()));
+                     .arg(name);
     }
     const auto done = [&](bool cleared) {
         if (found)
@@ -246,12 +325,12 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
         // Put back on its disk before the run asked for another.
         if (aside == Aside::Back) {
             here.previousOnItsDisk = true;
-            lines << QStringLiteral("The previous archive is not on the disk in the drive: it has its own name, ") +
-                         archive + QStringLiteral(", on the disk it was found on.");
+            lines << previous + QStringLiteral(" is not on the disk in the drive: it has its own name, ") + archive +
+                         QStringLiteral(", on the disk it was found on.");
             return done(true);
         }
         here.previousKeptAs = copy;
-        lines << QStringLiteral("The previous archive, which the run kept as ") + copy +
+        lines << previous + QStringLiteral(", which the run kept as ") + copy +
                      QStringLiteral(", is not on the disk in the drive: it keeps that name on its own disk.");
         return done(true);
     }
@@ -283,46 +362,58 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
     return done(error == 0 || taken);
 }
 
-QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, const QString &archive,
-                                                  QStringList &lines)
+void clearUnfinished(const QString &configuration, const QString &archive, const RecordedParts &judge,
+                     QStringList &lines)
 {
-    QList<ArchiveRecord::PartsChange> changes;
     const QList<ArchiveRecord::SpannedSet> runs = ArchiveRecord::unfinishedParts(configuration, archive);
     if (runs.isEmpty())
-        return changes;
+        return;
+    QList<ArchiveRecord::PartsChange> changes;
+    // Each file once, as the entry it counts as: never this run's own part, nor one whose
+    // bytes another entry is deleted for first.
+    RecordedParts counted = judge;
     QStringList names{archive};
     names << existingPieces(archive).values();
+    ArchiveRecord::PartsChange cleared{archive};
+    cleared.unfinished = true;
+    for (const QString &name : std::as_const(names)) {
+        const QFileInfo info(name);
+        if (!info.isFile() || info.isSymLink() || !counted.sized(info.size()))
+            continue;
+        const QString identity = identifyInFolder(name);
+        const RecordedParts::Entry entry = counted.take(identity);
+        if (entry.kind != RecordedParts::Kind::Unfinished ||
+            removeRecorded({{name, identity, entry.part}}).removed.isEmpty())
+            continue;
+        cleared.forgotten << entry.part;
+        lines << QStringLiteral("Part %1 of a run of this backup that did not finish, %2 on this disk, was deleted.")
+                     .arg(entry.part.number)
+                     .arg(name);
+    }
+    if (!cleared.forgotten.isEmpty())
+        changes << cleared;
     for (const ArchiveRecord::SpannedSet &left : runs) {
-        ArchiveRecord::PartsChange change{archive};
-        change.unfinished = true;
-        QSet<qint64> sizes;
-        for (const QString &identity : left.parts)
-            sizes.insert(identity.section(u':', 0, 0).toLongLong());
-        for (const QString &name : std::as_const(names)) {
-            const QString identity = unfinishedIdentityOfSize(name, sizes);
-            const int number = identity.isEmpty() ? 0 : left.parts.key(identity, 0);
-            if (number == 0 || change.forgotten.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
-                continue;
-            change.forgotten << identity;
-            lines << QStringLiteral("Part %1 of a run of this backup that did not finish, %2 on this disk, was deleted.")
-                         .arg(number)
-                         .arg(name);
-        }
+        if (left.aside.isEmpty())
+            continue;
         // The previous archive that run moved to a numbered copy on this disk, by its bytes;
         // found under its own name, it is waited for no more.
+        ArchiveRecord::PartsChange change{archive};
+        change.unfinished = true;
         const QSet<qint64> asideSize{left.aside.section(u':', 0, 0).toLongLong()};
-        if (!left.aside.isEmpty() && unfinishedIdentityOfSize(archive, asideSize) == left.aside)
+        if (unfinishedIdentityOfSize(archive, asideSize) == left.aside)
             change.asideBack = left.aside;
-        if (!left.aside.isEmpty() && !exists(archive)) {
+        if (!exists(archive)) {
             for (const QString &name : namesBeside(archive)) {
                 const QString copy = besidePath(archive, name);
                 if (copyNumberOf(archive, copy) <= 0 || unfinishedIdentityOfSize(copy, asideSize) != left.aside)
                     continue;
                 if (moveSet(copy, archive, Order::PiecesFirst) == 0) {
                     change.asideBack = left.aside;
-                    lines << QStringLiteral("The previous archive, which a run of this backup that did not finish "
-                                            "kept as ") + copy + QStringLiteral(", has its own name again, ") +
-                                 archive + u'.';
+                    const bool older = counted.take(left.aside, false).kind == RecordedParts::Kind::Older;
+                    lines << (older ? QStringLiteral("The file of an older set of this backup")
+                                    : QStringLiteral("The previous archive")) +
+                                 QStringLiteral(", which a run of this backup that did not finish kept as ") + copy +
+                                 QStringLiteral(", has its own name again, ") + archive + u'.';
                 }
                 break;
             }
@@ -330,7 +421,13 @@ QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, 
         if (!change.isEmpty())
             changes << change;
     }
-    return changes;
+    // Forgotten at once: the disk may leave the drive at the next request.
+    if (!changes.isEmpty() && QFileInfo::exists(configuration)) {
+        Profile::rewrite(configuration, Profile::Missing::Leave, [&changes](IniFile &file) {
+            return std::all_of(changes.cbegin(), changes.cend(),
+                               [&file](const auto &change) { return applyLeft(file, change); });
+        });
+    }
 }
 
 } // namespace Internal
@@ -346,7 +443,8 @@ QString keptBesideFirstPart(const Run &run)
     if (!run.plan.inPlace || !run.asideMoved || run.asideBack || run.plan.foreignOld || run.parts.size() < 2 ||
         asideRemovedForRoom(run))
         return {};
-    const bool older = olderSetPart(ArchiveRecord::sets(run.plan.configuration, run.plan.archive), run.asideIdentity);
+    const bool older = RecordedParts(run.plan.configuration, run.plan.archive).take(run.asideIdentity).kind ==
+                       RecordedParts::Kind::Older;
     return (older ? QStringLiteral("A file of an older set of this backup keeps the name ")
                   : QStringLiteral("The previous backup's file keeps the name ")) +
            run.plan.copy + QStringLiteral(" on disk 1, beside part 1 of the new set under ") + run.plan.archive +
@@ -380,13 +478,16 @@ QStringList beforeDiskRequest()
         return {};
     // Noted first: a run cut short between the two finds the copy and puts it back itself.
     record({{"AsideBack", flag(true)}});
+    // Named as what it is: the previous backup, or a part of an older set found on this disk.
+    const bool older = RecordedParts(run).take(run.asideIdentity, false).kind == RecordedParts::Kind::Older;
+    const QString aside = older ? QStringLiteral("The file of an older set of this backup") : QStringLiteral("The previous archive");
     if (moveSet(copy, archive, Order::PiecesFirst) != 0) {
         record({{"AsideBack", flag(false)}});
-        return {QStringLiteral("The previous archive could not get its name back on the disk in the drive: it is "
-                               "kept there as ") + copy};
+        return {aside + QStringLiteral(" could not get its name back on the disk in the drive: it is kept there as ") +
+                copy};
     }
     run.asideBack = true;
-    return {QStringLiteral("The previous archive has its name back on the disk in the drive, ") + archive +
+    return {aside + QStringLiteral(" has its name back on the disk in the drive, ") + archive +
             QStringLiteral(", before the run asks for a disk: it is set aside again only if this disk takes the new "
                            "set's first part.")};
 }
@@ -403,6 +504,7 @@ bool RoomOfPrevious::suffices(qint64 bytesLeft) const
 
 bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPrevious &)> &answer)
 {
+    using Kind = RecordedParts::Kind;
     Run &run = current();
     if (run.stage != Run::Writing || !run.plan.inPlace)
         return false;
@@ -418,54 +520,66 @@ bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPre
     }
     if (keepsOld(run.plan, false))
         return made;
-    // What of the previous set this disk holds, each with the line that says it went.
+    // What of the sets the configuration keeps this disk holds, each named as the record
+    // knows it, with the line that says it went.
     struct Removable
     {
         QList<RecordedFile> files;
-        // The part of the previous set under its part's name; 0 for the archive set aside.
-        int part;
+        KeptFile kept;
         QString line;
     };
     QList<Removable> removable;
+    RecordedParts judge(run);
+    const auto capitalized = [](const QString &called) { return called.left(1).toUpper() + called.mid(1); };
     // The old archive the run set aside on this disk, when it is the configuration's own.
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
         identifyInFolder(copy) == run.asideIdentity) {
         QList<RecordedFile> aside = asideSet(run);
         aside.removeIf([](const RecordedFile &file) { return !exists(file.path); });
-        removable.append({aside, 0, QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
-                                     QStringLiteral(", was removed to make room for the new set, which replaces it.")});
+        // Known as the part it is: a part of an older set on the disk the run was given
+        // first, or the previous backup.
+        RecordedParts::Entry first;
+        for (qsizetype n = 0; n < aside.size(); ++n) {
+            const RecordedParts::Entry entry = judge.take(aside[n].identity, false);
+            aside[n].entry = entry.part;
+            if (n == 0)
+                first = entry;
+        }
+        const bool older = first.kind == Kind::Older;
+        const QString called = older ? partCalled(first) : QStringLiteral("the previous backup");
+        removable.append({aside,
+                          {copy, called, !older, true},
+                          (older ? capitalized(called) : QStringLiteral("The previous archive of this backup")) +
+                              QStringLiteral(", kept on this disk as ") + copy +
+                              QStringLiteral(", was removed to make room for the new set") +
+                              (older ? QStringLiteral(".") : QStringLiteral(", which replaces it."))});
     }
-    // The previous set's pieces under the part's names on this disk; none of this run's.
-    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, archive);
-    const QList<QString> ownParts = partIdentities(run.parts).values();
+    // The kept sets' parts under the part's names on this disk; none of this run's.
     QStringList names{archive};
     names << existingPieces(archive).values();
     for (const QString &name : std::as_const(names)) {
         const QFileInfo info(name);
-        if (!info.isFile() || info.isSymLink())
+        if (!info.isFile() || info.isSymLink() || !judge.sized(info.size()))
             continue;
         const QString identity = identifyInFolder(name);
-        const int number = recordedPartNumber(recorded, identity);
-        if (number == 0 || ownParts.contains(identity))
+        const RecordedParts::Entry entry = judge.take(identity);
+        if (entry.kind != Kind::Previous && entry.kind != Kind::Older)
             continue;
-        removable.append({{{name, identity}},
-                          number,
-                          QStringLiteral("Part %1 of this backup's previous set, %2 on this disk, was removed to make "
-                                         "room for the new set, which replaces it.")
-                              .arg(number)
-                              .arg(name)});
+        const QString called = partCalled(entry);
+        removable.append({{{name, identity, entry.part}},
+                          {name, called, entry.kind == Kind::Previous, false},
+                          capitalized(called) + QStringLiteral(", ") + name +
+                              QStringLiteral(" on this disk, was removed to make room for the new set") +
+                              (entry.kind == Kind::Previous ? QStringLiteral(", which replaces it.") : QStringLiteral("."))});
     }
     if (removable.isEmpty())
         return made;
-    // The first removal of the run is asked about: until then the previous set is whole.
+    // The first removal of the run is asked about: until then the sets kept are whole.
     if (!run.roomAgreed) {
         RoomOfPrevious room;
         for (const Removable &each : std::as_const(removable)) {
-            if (each.part == 0)
-                room.setAside = copy;
-            else
-                room.parts.insert(each.part, each.files.first().path);
+            room.files << each.kept;
             for (const RecordedFile &file : each.files)
                 room.bytes += file.identity.section(u':', 0, 0).toLongLong();
         }
@@ -482,11 +596,11 @@ bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPre
         if (removal.removed.isEmpty())
             continue;
         removedAny = true;
-        run.removedForRoom << removedIdentities(each.files, removal);
+        run.removedForRoom << removedEntries(each.files, removal);
         lines << each.line;
     }
     if (removedAny)
-        record({{"RemovedForRoom", run.removedForRoom.join(u',')}});
+        record({{"RemovedForRoom", partsOfText(run.removedForRoom)}});
     return made || removedAny;
 }
 
@@ -497,6 +611,7 @@ bool stoppedForRoom()
 
 DiskRoom diskRoom()
 {
+    using Kind = RecordedParts::Kind;
     DiskRoom room;
     const Run &run = current();
     if (run.stage != Run::Writing || !run.plan.inPlace)
@@ -504,13 +619,8 @@ DiskRoom diskRoom()
     room.keepsPrevious = keepsOld(run.plan, false);
     if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
         room.setAside = kept;
-    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
-    room.olderAside = !run.asideIdentity.isEmpty() && olderSetPart(recorded, run.asideIdentity);
-    QSet<qint64> sizes;
-    for (const ArchiveRecord::SpannedSet &set : recorded) {
-        for (const QString &identity : set.parts)
-            sizes.insert(identity.section(u':', 0, 0).toLongLong());
-    }
+    RecordedParts judge(run);
+    room.olderAside = judge.take(run.asideIdentity, false).kind == Kind::Older;
     inFolder(run.plan.archive, [&](const SharedFolderFile::Folder &folder, const QString &) {
         QStringList names = folder.names(QStringLiteral("*"), SharedFolderFile::Folder::Listing::WithFolders);
         names.sort(Qt::CaseInsensitive);
@@ -520,18 +630,31 @@ DiskRoom diskRoom()
                 continue;
             const SharedFolderFile::Identity file = folder.identity(name);
             const bool previous = run.asideBack && path == run.plan.archive;
-            const QString identity = file.regular && (sizes.contains(file.size) || previous)
+            const QString identity = file.regular && (judge.sized(file.size) || previous)
                 ? ArchiveRecord::identify(folder, name) : QString();
             // The old archive, put back under its own name before this request.
             if (previous && identity == run.asideIdentity) {
                 room.previous = path;
                 continue;
             }
-            const int number = identity.isEmpty() ? 0 : recordedPartNumber(recorded, identity);
-            if (number > 0)
-                (olderSetPart(recorded, identity) ? room.olderParts : room.previousParts).insert(number, path);
-            else
+            const RecordedParts::Entry entry = judge.take(identity);
+            const int number = entry.part.number;
+            switch (entry.kind) {
+            case Kind::Previous:
+                room.previousParts.insert(number, path);
+                break;
+            case Kind::Older:
+            case Kind::Gone:
+                room.olderParts.insert(number, path);
+                break;
+            case Kind::Unfinished:
+                room.unfinishedParts.insert(number, path);
+                break;
+            case Kind::RunsOwn:
+            case Kind::Other:
                 room.others << name;
+                break;
+            }
         }
     });
     return room;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -114,11 +115,13 @@ struct WrittenPart
 };
 
 // A file a run deletes as the configuration's own: where it lies, and the identity noted
-// for it when it was written (in the record, or the run's journal).
+// for it when it was written (in the record, or the run's journal); where the run knows
+// it, the record's entry it is deleted as (see RecordedParts).
 struct RecordedFile
 {
     QString path;
     QString identity;
+    std::optional<ArchiveRecord::PartOf> entry = std::nullopt;
 };
 
 // What became of files deleted as the configuration's own.
@@ -164,6 +167,19 @@ struct Settled
     }
 };
 
+// Puts into the configuration's document what a run that did not put its set in place left
+// (see leftByUnfinishedRun()), or what was found of runs that did not finish: the parts
+// left, and those deleted, which the record forgets, among its archives too. False when
+// the document does not take it.
+inline bool applyLeft(IniFile &configuration, const ArchiveRecord::PartsChange &left)
+{
+    ArchiveRecord::Change deleted{left.set, {}, {}, {}};
+    for (const ArchiveRecord::PartOf &part : left.forgotten)
+        deleted.forgotten << part.identity;
+    return ArchiveRecord::applyParts(configuration, left) &&
+           (deleted.isEmpty() || ArchiveRecord::apply(configuration, deleted));
+}
+
 struct Run
 {
     // OnDiscs: a run writing to discs, which keeps only its journal (beginOnDiscs()).
@@ -200,12 +216,13 @@ struct Run
     // Written in place: the old archive moved to its copy has its name back on its disk,
     // put back before a disk request (see beforeDiskRequest()).
     bool asideBack = false;
-    // Written in place: the identities of the previous set's parts removed to make room.
-    QStringList removedForRoom;
-    // Written in place: the identities of the parts of sets past "Keep last" (or replaced)
-    // the run deleted from the disks given to it, and the lines that say so not yet
-    // handed out (see freeDisk()).
-    QStringList removedPastKeep;
+    // Written in place: the parts of the configuration's kept sets removed to make room,
+    // each as the record's entry it was (see RecordedParts).
+    QList<ArchiveRecord::PartOf> removedForRoom;
+    // Written in place: the parts of sets past "Keep last" (or replaced) the run deleted
+    // from the disks given to it, likewise, and the lines that say so not yet handed out
+    // (see freeDisk()).
+    QList<ArchiveRecord::PartOf> removedPastKeep;
     QStringList freedLines;
     // Written in place: the previous set's files may go for room (see makeRoom()), or the
     // run stopped rather than remove them.
@@ -263,9 +280,9 @@ struct Settling
     QStringList newParts;
     // Written in place: the sets to delete are those the new set replaced (Overwrite).
     bool replacedSets = false;
-    // Written in place: the identities of the old parts the run itself already removed
-    // (set aside, or for room), which are waited for nowhere.
-    QStringList removedParts;
+    // Written in place: the old parts the run itself already removed (set aside, or for
+    // room), each as the record's entry it was, which are waited for nowhere.
+    QList<ArchiveRecord::PartOf> removedParts;
     // The identity of the archive the run put in place and those of its pieces, as the
     // engine wrote them; empty from a journal of an earlier version, which noted none.
     QString identity;
@@ -296,6 +313,8 @@ int copyNumberOf(const QString &archive, const QString &copy);
 // The run's journal (pendingarchivejournal.cpp).
 QString partsText(const QMap<int, WrittenPart> &parts);
 QMap<int, WrittenPart> partsFrom(const QString &text);
+QString partsOfText(const QList<ArchiveRecord::PartOf> &parts);
+QList<ArchiveRecord::PartOf> partsOfFrom(const QString &text);
 QString journalPath(const QString &configuration);
 bool journalRefusedByFolder(int error);
 QString flag(bool on);
@@ -322,7 +341,7 @@ QStringList setsGoneWhenFound(const Plan &plan);
 
 // Pruning by the record (pendingarchiveprune.cpp).
 Removal removeRecorded(const QList<RecordedFile> &files);
-QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &removal);
+QList<ArchiveRecord::PartOf> removedEntries(const QList<RecordedFile> &files, const Removal &removal);
 QStringList copiesToPrune(const Plan &plan);
 QStringList copiesBesideSetsToPrune(const Plan &plan);
 QStringList settle(const Settling &s, QStringList &told, Settled &settled);
@@ -330,6 +349,63 @@ QStringList removeFoundPastKeep(Run &run);
 QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOut, QStringList &told, Settled &settled);
 
 // Writing in place on removable disks (pendingarchiveinplace.cpp).
+
+// The one judge of what a file under a spanned archive's names on a disk is to the
+// configuration, by its bytes: the entry of the record it counts as (each entry counted for
+// one file: a file with the bytes of parts of several entries counts as the one the run
+// would delete first), and what that entry is to the run under way.
+class RecordedParts
+{
+public:
+    enum class Kind {
+        // No entry the record holds, nor a part of this run: another's file.
+        Other,
+        // A part this run wrote, which it never deletes but to undo itself.
+        RunsOwn,
+        // A part a run of the configuration left when it did not finish.
+        Unfinished,
+        // A part of a set past "Keep last", or replaced, or put past it by the new set.
+        Gone,
+        // A part of an older set the configuration keeps (or of no known set).
+        Older,
+        // A part of the previous backup: the newest set the configuration keeps.
+        Previous,
+    };
+    struct Entry
+    {
+        Kind kind = Kind::Other;
+        ArchiveRecord::PartOf part;
+    };
+
+    // Before a run: every set is kept, the newest the previous backup.
+    RecordedParts(const QString &configuration, const QString &archive);
+    // For the run under way: its own parts first, and the entries it deleted a file for
+    // already taken.
+    explicit RecordedParts(const Run &run);
+
+    // The entry the next file of this identity counts as, taken: no later file counts as
+    // it. Other when none is left. `runsOwnToo` false for the old archive the run set aside,
+    // which is never one of its parts.
+    Entry take(const QString &identity, bool runsOwnToo = true);
+    // Whether a file of that size can be any entry's: no other is read.
+    bool sized(qint64 size) const { return m_sizes.contains(size); }
+    // The identity of the previous backup (its last part's); empty when there is none.
+    QString previous() const { return m_previous; }
+
+private:
+    void add(const QString &configuration, const QString &archive, const QStringList &gone,
+             const QList<ArchiveRecord::PartOf> &taken);
+
+    // Every entry, those deleted first first.
+    QList<Entry> m_entries;
+    QSet<qint64> m_sizes;
+    QString m_previous;
+};
+
+// What a file of the entry is called in the run's lines: "part 2 of the previous backup",
+// "part 1 of an older set of this backup", and so on.
+QString partCalled(const RecordedParts::Entry &entry);
+
 QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts);
 QString lastPartIdentity(const QMap<int, QString> &parts);
 bool asideRemovedForRoom(const Run &run);
@@ -348,18 +424,18 @@ enum class Aside {
     Back,
 };
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, Aside aside,
-                 DiskFound *found = nullptr);
+                 const QMap<int, WrittenPart> &parts, bool removable, RecordedParts judge, QStringList &lines,
+                 QMap<int, QString> &left, Aside aside, DiskFound *found = nullptr);
 ArchiveRecord::PartsChange leftByUnfinishedRun(const QString &archive, const QMap<int, QString> &left,
-                                               const QStringList &removedForRoom, Aside aside,
+                                               const QList<ArchiveRecord::PartOf> &removed, Aside aside,
                                                const QString &asideIdentity, const DiskFound &found);
 // The parts runs of the configuration left under `archive` when they did not finish (the
 // record's unfinished entries), found by their bytes under the archive's names on the disk
-// in the drive, are deleted, and the previous archive such a run moved to a numbered copy
-// gets its name back there once that name is free. The record's change for each such run;
-// `lines` say what was done. What is not on this disk waits for its own.
-QList<ArchiveRecord::PartsChange> clearUnfinished(const QString &configuration, const QString &archive,
-                                                  QStringList &lines);
+// in the drive (`judge` tells them), are deleted, and the previous archive such a run moved
+// to a numbered copy gets its name back there once that name is free; the record forgets
+// them at once. `lines` say what was done. What is not on this disk waits for its own.
+void clearUnfinished(const QString &configuration, const QString &archive, const RecordedParts &judge,
+                     QStringList &lines);
 
 // The texts the run logs (pendingarchivetexts.cpp).
 QString notLeftByRunText(const QString &path);
@@ -377,7 +453,7 @@ QString keepFailure(const QString &copy, int error);
 QString installFailure(int error, const QString &inTheWay, const QString &archive);
 QString oldArchiveDeletedText(const QString &archive, const QStringList &files);
 QString keptChangedText(const QStringList &kept, const QString &archive);
-QString roomMadeText();
+QString brokenForRoomText(const QList<ArchiveRecord::PartOf> &removed, const QString &previous, bool newSetIsBackup);
 QString pastKeepWaitingText(const QString &archive, const QStringList &waiting, bool replaced);
 QString pastKeepDeletedText(int part, const QString &archive, const QString &file, bool replaced);
 QString untrustedJournal(const QString &journal);

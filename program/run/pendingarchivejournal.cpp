@@ -39,6 +39,24 @@ QMap<int, WrittenPart> partsFrom(const QString &text)
     return parts;
 }
 
+// The record's entries of parts a run deleted, as the journal keeps them (see
+// ArchiveRecord::PartOf::text()), joined by ",".
+QString partsOfText(const QList<ArchiveRecord::PartOf> &parts)
+{
+    QStringList texts;
+    for (const ArchiveRecord::PartOf &part : parts)
+        texts << part.text();
+    return texts.join(u',');
+}
+
+QList<ArchiveRecord::PartOf> partsOfFrom(const QString &text)
+{
+    QList<ArchiveRecord::PartOf> parts;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts))
+        parts << ArchiveRecord::PartOf::fromText(part);
+    return parts;
+}
+
 QString journalPath(const QString &configuration)
 {
     return configuration + JournalSuffix;

@@ -90,8 +90,9 @@ QStringList archiveFamily(const QString &archive)
 // part: each part on the disk in the drive, found under any of the archive's names by its
 // size and bytes, is deleted; a part not found there (on another disk, renamed or changed)
 // waits, its set marked past "Keep last" in the record, which `told` says once. A part with
-// the bytes of one of the new set's never goes, nor is one the run already removed waited for. What the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
-// files deleted, and of each set with no part left).
+// the bytes of one of the new set's never goes, nor is one the run already removed waited
+// for. What the record forgets joins `changes` (its parts, each from its own set) and
+// `forgotten` (the identities of the files deleted, and of each set with no part left).
 void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, QStringList &forgotten,
                       QList<ArchiveRecord::PartsChange> &changes)
 {
@@ -117,9 +118,13 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
         QStringList waiting;
         qsizetype removedByRun = 0;
         for (auto part = set->parts.cbegin(); part != set->parts.cend(); ++part) {
-            if (s.removedParts.contains(part.value()))
+            const ArchiveRecord::PartOf entry = ArchiveRecord::PartOf::ofSet(identity, part.key(), part.value());
+            const bool removed = std::any_of(s.removedParts.cbegin(), s.removedParts.cend(), [&entry](const auto &gone) {
+                return gone == entry || (gone.holder == ArchiveRecord::PartOf::Any && gone.identity == entry.identity);
+            });
+            if (removed)
                 ++removedByRun;
-            if (s.newParts.contains(part.value()) || s.removedParts.contains(part.value()))
+            if (s.newParts.contains(part.value()) || removed)
                 continue;
             const auto file = std::find_if(files.cbegin(), files.cend(), [&](const QString &candidate) {
                 return identityAt(candidate, part.value()) == part.value();
@@ -128,18 +133,18 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
                 waiting << QStringLiteral("%1 (%2 bytes)").arg(part.key()).arg(part.value().section(u':', 0, 0));
                 continue;
             }
-            const Removal removal = removeRecorded({{*file, part.value()}});
+            const Removal removal = removeRecorded({{*file, part.value(), entry}});
             if (removal.removed.isEmpty()) {
                 if (removal.failed)
                     lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
                 continue;
             }
             identities.remove(*file);
-            change.forgotten << part.value();
+            change.forgotten << entry;
             forgotten << part.value();
             told << pastKeepDeletedText(part.key(), s.archive, *file, s.replacedSets);
         }
-        if (change.forgotten.size() + removedByRun == set->parts.size())
+        if (change.forgotten.size() + removedByRun == set->parts.size() && !forgotten.contains(identity))
             forgotten << identity;
         if (!waiting.isEmpty() && !set->pastKeep)
             told << pastKeepWaitingText(s.archive, waiting, s.replacedSets);
@@ -162,20 +167,31 @@ Removal removeRecorded(const QList<RecordedFile> &files)
 {
     Removal removal;
     const Run &run = current();
+    // The identities held, and each held entry (a file the run deletes as an entry it knows
+    // is held only as that entry: its bytes may be another set's part's too).
     QSet<QString> held;
+    QList<ArchiveRecord::PartOf> heldEntries;
     if (run.stage == Run::Writing && run.plan.inPlace && !run.roomAgreed) {
         if (!run.asideIdentity.isEmpty())
             held.insert(run.asideIdentity);
         const QStringList gone = setsGoneWhenFound(run.plan);
         for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(run.plan.configuration, run.plan.archive)) {
-            if (!set.pastKeep && !gone.contains(set.identity))
-                held.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+            if (set.pastKeep || gone.contains(set.identity))
+                continue;
+            held.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+            for (auto part = set.parts.cbegin(); part != set.parts.cend(); ++part)
+                heldEntries << ArchiveRecord::PartOf::ofSet(set.identity, part.key(), part.value());
         }
         for (const QString &own : partIdentities(run.parts))
             held.remove(own);
     }
+    const auto isHeld = [&](const RecordedFile &file) {
+        if (!file.entry || file.entry->holder == ArchiveRecord::PartOf::Any)
+            return held.contains(file.identity);
+        return heldEntries.contains(*file.entry) || (file.identity == run.asideIdentity && held.contains(file.identity));
+    };
     for (const RecordedFile &file : files) {
-        if (held.contains(file.identity)) {
+        if (isHeld(file)) {
             removal.kept << file.path;
             continue;
         }
@@ -203,15 +219,15 @@ Removal removeRecorded(const QList<RecordedFile> &files)
     return removal;
 }
 
-// The identities of those of `files` that `removal` deleted.
-QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &removal)
+// The record's entries of those of `files` that `removal` deleted.
+QList<ArchiveRecord::PartOf> removedEntries(const QList<RecordedFile> &files, const Removal &removal)
 {
-    QStringList identities;
+    QList<ArchiveRecord::PartOf> entries;
     for (const RecordedFile &file : files) {
         if (removal.removed.contains(QFileInfo(file.path).fileName()))
-            identities << file.identity;
+            entries << file.entry.value_or(ArchiveRecord::PartOf(file.identity));
     }
-    return identities;
+    return entries;
 }
 
 // The configuration's own copies beyond "Keep last", oldest first (see pruneEntry()): the
@@ -270,40 +286,26 @@ QStringList copiesBesideSetsToPrune(const Plan &plan)
 
 // The parts of the sets that go once found (setsGoneWhenFound()) that the disk in the
 // drive holds under the archive's names go, each found by its size and bytes: one file for
-// each part the record holds, never one with the bytes of a part of the run. The lines
-// that say what went.
+// each part the record holds, never one with the bytes of a part of the run, and the parts
+// runs left when they did not finish (see clearUnfinished()). The lines that say what went.
 QStringList removeFoundPastKeep(Run &run)
 {
     QStringList lines;
-    const QStringList gone = setsGoneWhenFound(run.plan);
-    QMap<QString, int> past; // identity: part number
-    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(run.plan.configuration, run.plan.archive)) {
-        if (set.identity.isEmpty() || !gone.contains(set.identity))
-            continue;
-        for (auto part = set.parts.cbegin(); part != set.parts.cend(); ++part)
-            past.insert(part.value(), part.key());
-    }
-    for (const QString &identity : std::as_const(run.removedPastKeep))
-        past.remove(identity);
-    for (const QString &identity : partIdentities(run.parts))
-        past.remove(identity);
-    if (past.isEmpty())
-        return lines;
-    QSet<qint64> sizes;
-    for (auto part = past.cbegin(); part != past.cend(); ++part)
-        sizes.insert(part.key().section(u':', 0, 0).toLongLong());
+    RecordedParts judge(run);
+    clearUnfinished(run.plan.configuration, run.plan.archive, judge, lines);
     for (const QString &file : archiveFamily(run.plan.archive)) {
         const QFileInfo info(file);
-        if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()))
+        if (!info.isFile() || info.isSymLink() || !judge.sized(info.size()))
             continue;
         const QString identity = identifyInFolder(file);
-        const int number = past.value(identity);
-        if (number == 0 || removeRecorded({{file, identity}}).removed.isEmpty())
+        const RecordedParts::Entry entry = judge.take(identity);
+        if (entry.kind != RecordedParts::Kind::Gone || removeRecorded({{file, identity, entry.part}}).removed.isEmpty())
             continue;
-        past.remove(identity);
-        run.removedPastKeep << identity;
-        lines << pastKeepDeletedText(number, run.plan.archive, file, !run.plan.keepOld);
+        run.removedPastKeep << entry.part;
+        lines << pastKeepDeletedText(entry.part.number, run.plan.archive, file, !run.plan.keepOld);
     }
+    if (!run.removedPastKeep.isEmpty())
+        record({{"RemovedPastKeep", partsOfText(run.removedPastKeep)}});
     return lines;
 }
 
@@ -383,7 +385,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         told << foreignKeptText(s.archive, kept);
     // A copy deleted that the record also holds as a part written over disks (an entry of no
     // known set) is forgotten there too.
-    QStringList prunedParts;
+    QList<ArchiveRecord::PartOf> prunedParts;
     for (const QString &entry : s.prune) {
         const int number = entry.section(u':', 0, 0).toInt();
         const int pieces = entry.section(u':', 1, 1).toInt();
@@ -401,7 +403,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         }
         forgotten << identity;
         if (!removal.removed.isEmpty()) {
-            prunedParts << identity;
+            prunedParts << ArchiveRecord::PartOf(identity);
             told << (s.replacing ? QStringLiteral("Deleted the old archive ") + copy + QStringLiteral(" (") +
                                        removal.removed.join(QStringLiteral(", ")) +
                                        QStringLiteral("), which the new archive replaces.")
@@ -421,6 +423,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     }
     if (!prunedParts.isEmpty())
         settled.parts << ArchiveRecord::PartsChange{s.archive, {}, prunedParts};
+    // The parts the run itself deleted are none of the archives it owns any more.
+    for (const ArchiveRecord::PartOf &part : s.removedParts)
+        forgotten << part.identity;
     pruneSpannedSets(s, lines, told, forgotten, settled.parts);
     if (s.record) {
         settled.record = *s.record;

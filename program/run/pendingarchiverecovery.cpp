@@ -270,7 +270,8 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
             leftByRun(settling.previous, values.contains(JournalSection, QStringLiteral("AsideIdentity")),
                       read("AsideIdentity"), identifyInFolder);
         lines << settle(settling, lines, end.settled);
-        end.settled.parts.prepend({archive, written, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts),
+        end.settled.parts.prepend({archive, written,
+                                   partsOfFrom(read("RemovedForRoom")) + partsOfFrom(read("RemovedPastKeep")),
                                    lastPartIdentity(written)});
         end.committed = true;
         end.sound = settling.sound;
@@ -283,28 +284,33 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
         removeRunFiles(temporary, read("TemporaryIdentity"), lines);
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
-    const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
+    const QList<ArchiveRecord::PartOf> removedForRoom = partsOfFrom(read("RemovedForRoom"));
+    const QList<ArchiveRecord::PartOf> removed = removedForRoom + partsOfFrom(read("RemovedPastKeep"));
     const QMap<int, WrittenPart> written = partsFrom(read("WrittenPieces"));
+    const RecordedParts judge(configuration, archive);
     // Every part the run wrote is named, on the disk it lies on, and recorded as the
     // unfinished run's until it is found and removed.
     const bool undo = aside || !written.isEmpty();
     if (undo) {
         QMap<int, QString> left;
         const QString asideIdentity = read("CopyIdentity");
-        const Aside where = !aside                                                                  ? Aside::None
-                            : !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
-                            : read("AsideBack") == u"1"                                         ? Aside::Back
-                                                                                                : Aside::AtCopy;
+        const bool asideRemoved = std::any_of(removedForRoom.cbegin(), removedForRoom.cend(),
+                                              [&asideIdentity](const auto &part) { return part.identity == asideIdentity; });
+        const Aside where = !aside                                      ? Aside::None
+                            : !asideIdentity.isEmpty() && asideRemoved ? Aside::Removed
+                            : read("AsideBack") == u"1"               ? Aside::Back
+                                                                      : Aside::AtCopy;
         DiskFound found;
-        const bool back = undoInPlace(archive, copy, asideIdentity, written, lines, left, where, &found);
-        end.settled.parts = {leftByUnfinishedRun(archive, left, removedForRoom, where, asideIdentity, found)};
+        const bool back = undoInPlace(archive, copy, asideIdentity, written, read("RemovableDisks") == u"1", judge,
+                                      lines, left, where, &found);
+        end.settled.parts = {leftByUnfinishedRun(archive, left, removed, where, asideIdentity, found)};
         if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
     }
+    if (!removed.isEmpty() && !undo)
+        end.settled.parts = {{archive, {}, removed}};
     if (!removedForRoom.isEmpty()) {
-        if (!undo)
-            end.settled.parts = {{archive, {}, removedForRoom}};
-        lines << roomMadeText();
+        lines << brokenForRoomText(removedForRoom, judge.previous(), false);
         return true;
     }
     if (exists(archive))
@@ -326,7 +332,7 @@ void recordEnd(const QString &configuration, const RunEnd &end)
             return file.setValue(BackupSection, ProgramKeys::Unfinished,
                                  Clock::now().toUTC().toString(Qt::ISODate)) &&
                    std::all_of(end.settled.parts.cbegin(), end.settled.parts.cend(),
-                               [&file](const auto &parts) { return ArchiveRecord::applyParts(file, parts); });
+                               [&file](const auto &parts) { return applyLeft(file, parts); });
         });
         return;
     }
@@ -398,13 +404,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         return false;
     // What runs that did not finish left on the disk in the drive goes before the run looks
     // at what the disk holds.
-    const QList<ArchiveRecord::PartsChange> cleared = clearUnfinished(configuration, archive, lines);
-    if (!cleared.isEmpty() && QFileInfo::exists(configuration)) {
-        Profile::rewrite(configuration, Profile::Missing::Leave, [&cleared](IniFile &file) {
-            return std::all_of(cleared.cbegin(), cleared.cend(),
-                               [&file](const auto &change) { return ArchiveRecord::applyParts(file, change); });
-        });
-    }
+    clearUnfinished(configuration, archive, RecordedParts(configuration, archive), lines);
     return true;
 }
 

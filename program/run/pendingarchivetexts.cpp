@@ -4,6 +4,7 @@
 #include "program/run/pendingarchive.h"
 #include "program/run/pendingarchiveinternal.h"
 
+#include "platform/system/shownsize.h"
 #include "platform/zip/zipresult.h"
 #include "program/run/systemerror.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 
 #include <cerrno>
 
@@ -35,11 +37,6 @@ qint64 archiveSetSize(const QString &archive)
     for (const QString &piece : existingPieces(archive))
         size += QFileInfo(piece).size();
     return size;
-}
-
-QString roomFigure(qint64 bytes)
-{
-    return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 
 } // namespace
@@ -185,13 +182,36 @@ QString keptChangedText(const QStringList &kept, const QString &archive)
            QStringLiteral(": this backup did not write those bytes (changed or put there since).");
 }
 
-// A run writing in place that removed files of the previous set to make room, and did not
-// finish its own: which set is whole.
-QString roomMadeText()
+// A run writing in place that removed files of the sets it keeps to make room (`removed`,
+// each as its entry; `previous` the identity of the previous backup) and did not finish its
+// own set, or finished it without files it should hold (`newSetIsBackup`): which sets are
+// no longer whole. An entry known by its identity alone counts as the previous backup's.
+QString brokenForRoomText(const QList<ArchiveRecord::PartOf> &removed, const QString &previous, bool newSetIsBackup)
 {
-    return QStringLiteral("Neither this backup's previous set nor the new one is whole: to make room on its disks "
-                          "the run removed files of the previous set, and it did not finish the new one. Run the "
-                          "backup again.");
+    QSet<QString> older;
+    bool previousBroken = false;
+    for (const ArchiveRecord::PartOf &part : removed) {
+        if (part.holder == ArchiveRecord::PartOf::Any || (part.holder == ArchiveRecord::PartOf::Set && part.set == previous))
+            previousBroken = true;
+        else
+            older.insert(part.set);
+    }
+    if (newSetIsBackup)
+        return (previousBroken ? QStringLiteral("The previous set of this backup is")
+                : older.size() > 1 ? QStringLiteral("Older sets of this backup are")
+                                   : QStringLiteral("An older set of this backup is")) +
+               QStringLiteral(" no longer whole: its files were removed to make room on the disks for the new set, "
+                              "which lacks files. The new set is the backup now.");
+    if (previousBroken)
+        return QStringLiteral("Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                              "the run removed files of the previous set, and it did not finish the new one. Run the "
+                              "backup again.");
+    const bool many = older.size() > 1;
+    return (many ? QStringLiteral("Older sets of this backup are") : QStringLiteral("An older set of this backup is")) +
+           QStringLiteral(" no longer whole: to make room on its disks the run removed files of ") +
+           (many ? QStringLiteral("them") : QStringLiteral("it")) +
+           QStringLiteral(", and it did not finish the new set. It removed none of the previous backup's files. Run "
+                          "the backup again.");
 }
 
 // What of an old copy past "Keep last", or of an old archive the new one replaced, is not
@@ -247,9 +267,11 @@ QString roomText()
     const qint64 old = archiveSetSize(run.plan.archive);
     if (free >= old)
         return {};
+    const QStringList figures = ShownSize::apart({old, free, old - free});
     return QStringLiteral("The new archive is written beside the old one (%1, %2), which it replaces only once it is "
-                          "complete: the destination needs room for both, about %2 free for the new one, and has %3.")
-        .arg(run.plan.archive, roomFigure(old), roomFigure(free));
+                          "complete: the destination needs room for both, about %2 free for the new one, and has %3. "
+                          "Make at least %4 more free there, or give the backup another destination, and run it again.")
+        .arg(run.plan.archive, figures[0], figures[1], figures[2]);
 }
 
 } // namespace PendingArchive

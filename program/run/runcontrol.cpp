@@ -86,32 +86,33 @@ bool ShowSummary()
     return options && options->property("ShowSummary").toInt() != 0;
 }
 
-// Whether the previous set's files on the disk in the drive go to make room for part `part`
-// of the new set: asked in a manual run; a scheduled run, which nobody may answer, removes
+// Whether the kept sets' files on the disk in the drive go to make room for part `part` of
+// the new set: asked in a manual run; a scheduled run, which nobody may answer, removes
 // them only when the rest of the set (at most `bytesLeft` bytes) then fits on this disk, and
-// else stops, the previous set whole, and says why.
+// else stops, those files as they were, and says why.
 PendingArchive::RoomAnswer RoomForNewSet(QWidget *owner, qint32 part, const PendingArchive::RoomOfPrevious &room,
-                                         qint64 bytesLeft)
+                                         qint64 bytesLeft, QString &stopped)
 {
     using PendingArchive::RoomAnswer;
     const bool fits = room.suffices(bytesLeft);
     if (RunState::InScheduled) {
         if (fits)
             return RoomAnswer::Remove;
-        modCommon::Trace(DiskPrompt::keptForRoom(part, room.setAside, room.parts, bytesLeft, room.room()), true, true);
+        stopped = DiskPrompt::keptForRoom(part, room.files, bytesLeft, room.room());
+        modCommon::Trace(stopped, true, true);
         return RoomAnswer::Stop;
     }
     const int answer = MManipulateMsgBox::MessageBox(
-        owner, DiskPrompt::removeForRoom(part, room.setAside, room.parts, fits, room.room()),
+        owner, DiskPrompt::removeForRoom(part, room.files, fits, room.room()),
         MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2);
     if (answer == MsgBoxStyle::Yes)
         return RoomAnswer::Remove;
-    modCommon::Trace(answer == MsgBoxStyle::No
-                         ? QStringLiteral("The previous backup's files on the disk in the drive were kept, as asked.")
-                         : QStringLiteral("The run was stopped before it removed the previous backup's files on the "
-                                          "disk in the drive: the previous backup is kept whole."),
-                     answer != MsgBoxStyle::No, true);
-    return answer == MsgBoxStyle::No ? RoomAnswer::Keep : RoomAnswer::Stop;
+    const QString kept = DiskPrompt::keptAsAnswered(room.files, answer != MsgBoxStyle::No);
+    modCommon::Trace(kept, answer != MsgBoxStyle::No, true);
+    if (answer == MsgBoxStyle::No)
+        return RoomAnswer::Keep;
+    stopped = kept;
+    return RoomAnswer::Stop;
 }
 
 QString megabytes(double bytes)
@@ -149,7 +150,7 @@ void frmMain::ConnectRun()
         [this](qint32 part, qint64 bytesLeft, bool &made) {
             QStringList lines;
             made = m_RunOpen && PendingArchive::makeRoom(lines, [&](const PendingArchive::RoomOfPrevious &room) {
-                       return RoomForNewSet(this, part, room, bytesLeft);
+                       return RoomForNewSet(this, part, room, bytesLeft, m_StoppedAtDisk);
                    });
             for (const QString &line : std::as_const(lines))
                 modCommon::Trace(line, false, true);
@@ -202,6 +203,8 @@ void frmMain::OpenRun()
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
     m_SpanDisk = 0;
+    m_ArchiveWriteFailure.clear();
+    m_StoppedAtDisk.clear();
     LastPercent = 0;
     m_RunFile = modProfile::ZVBFile;
     m_RunFileOptions = page<FileOptions>(this, "FileOptions");

@@ -158,12 +158,20 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     const qint32 spanDisk = std::exchange(m_SpanDisk, 0);
     m_SpanDrive.clear();
     if (!modCommon::SoundResult(xResult)) {
-        QStringList lines{LastErr};
+        const bool discs = WritesNatively();
+        // A stop where no disk was refused says why it stopped; a disc is asked for as one.
+        const QString ended = xResult != ZipResult::DiskRefused ? LastErr
+                              : !m_StoppedAtDisk.isEmpty()   ? m_StoppedAtDisk
+                              : discs                        ? QStringLiteral("The disc asked for was not inserted.")
+                                                             : LastErr;
+        QStringList lines{ended};
+        // The reason the log gave for an archive that could not be written (a failing disk, with its number).
+        if (!m_ArchiveWriteFailure.isEmpty())
+            lines << m_ArchiveWriteFailure;
         if (!roomLine.isEmpty())
             lines << roomLine;
         // What each disk holds, as the disk in the drive was found: a part of the run not
         // on it lies on the disk it was written to.
-        const bool discs = WritesNatively();
         QList<int> partsOut;
         for (qint32 part = 1; part < spanDisk; ++part) {
             if (discs || found.partsElsewhere.contains(part))
@@ -176,21 +184,26 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
             lines << QStringLiteral("Disk 1 holds an incomplete set: its ") + modCommon::ReturnFileName(XZip->ArchivePath()) +
                          QStringLiteral(" is the first part of this failed backup and cannot be restored.");
         }
-        // And where the previous backup is, as it was found.
+        // And where what the run set aside is (the previous backup, or an older set's part),
+        // as it was found.
         if (!discs && spanDisk > 1) {
             const QString name = modCommon::ReturnFileName(XZip->ArchivePath());
+            const QString aside = found.olderAside ? QStringLiteral("The file of an older set of this backup")
+                                                   : QStringLiteral("The previous backup");
             if (!found.previousKeptAs.isEmpty())
-                lines << QStringLiteral("The previous backup is kept on disk 1 as ") +
-                             modCommon::ReturnFileName(found.previousKeptAs);
+                lines << aside + QStringLiteral(" is kept on disk 1 as ") + modCommon::ReturnFileName(found.previousKeptAs);
             else if (found.previousInDrive)
-                lines << QStringLiteral("The previous backup is whole on the disk in the drive, under its own name ") +
-                             name + QStringLiteral(".");
+                lines << aside + QStringLiteral(" is whole on the disk in the drive, under its own name ") + name +
+                             QStringLiteral(".");
             else if (found.previousOnItsDisk)
-                lines << QStringLiteral("The previous backup is whole under its own name ") + name +
+                lines << aside + QStringLiteral(" is whole under its own name ") + name +
                              QStringLiteral(" on the disk it was found on.");
         }
         // Every other disk (or disc) that took a part of the failed set is named, with what to do.
         lines << DiskPrompt::failedSetDisks(partsOut, discs);
+        // And which of the backup's kept sets the run left not whole.
+        if (!found.setsBroken.isEmpty())
+            lines << found.setsBroken;
         for (const QString &line : lines)
             modCommon::Trace(line, true, true);
         CompletionNotice(lines.join(QStringLiteral("\r\n")), 0, true, MsgBoxStyle::Critical);
@@ -386,6 +399,10 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     if (xWarning == ZipResult::WarnDiskFailed && XZip->ActiveOperation() == ZipEngine::ZipOperation
         && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
         text = ZipResult::diskFailedText(std::max(m_SpanDisk, 1));
+    // Why the archive could not be written: its failure says it too.
+    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && m_ArchiveWriteFailure.isEmpty() &&
+        ZipResult::archiveNotWritten(xWarning))
+        m_ArchiveWriteFailure = text;
     modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + text, true, true);
 }
 
@@ -492,7 +509,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     if (!native && refusal == ZipSplitSink::diskFullText()) {
         const PendingArchive::DiskRoom room = PendingArchive::diskRoom();
         refusal += DiskPrompt::roomTaken(room.setAside, room.previous, room.previousParts, room.keepsPrevious,
-                                         room.others, room.olderParts, room.olderAside);
+                                         room.others, room.olderParts, room.olderAside, room.unfinishedParts);
     }
     // A part's name taken by a part of the backup's own, which the run keeps: said so.
     const QString part = ZipSplitSink::fixedPartName(XZip->ArchivePath(), lDiskNumber);

@@ -2,10 +2,13 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/apppath.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/driveinfo.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipformat.h"
 #include "platform/zip/zipresult.h"
+#include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/run/diskprompt.h"
 #include "program/ui/inputbox.h"
@@ -16,6 +19,8 @@
 #include "program/viewers/modzipmanager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -274,6 +279,21 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     }
     QString text = DiskPrompt::insertDisk(lDiskNumber, m_diskIsDisc, m_diskDrive, archive.fileName(),
                                           DiskPrompt::Asker::Viewer);
+    // The file opened is an earlier part of a set: what else of its name on the disk is an
+    // archive of its own, which may be the backup looked for.
+    if (lDiskNumber == 0) {
+        QStringList whole;
+        for (const QString &name : archive.absoluteDir().entryList(QDir::Files, QDir::Name)) {
+            const QString path = archive.absoluteDir().filePath(name);
+            QFile file;
+            ZipFormat::EndRecords end;
+            if (ArchiveName::copyNumber(archive.fileName(), name) > 0 && SharedFolderFile::openForReading(file, path) &&
+                ZipFormat::readEndRecords(file, end) && end.disk == 0)
+                whole << name;
+        }
+        if (!whole.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + DiskPrompt::wholeArchivesBeside(whole);
+    }
     // A set on a disk that is never exchanged: its missing parts by their names.
     if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
         text = DiskPrompt::missingParts(missing, xZip->ArchivePath());
@@ -332,8 +352,8 @@ void frmList::xZip_ProcessCompleted(int xResult)
         : text;
     Results()->AddMessage(kind + ending + QStringLiteral(": ") + reason);
     UpdateStatus(kind + ending + u'.');
-    // The rows stood for another file: the new one is listed once the viewer is free.
-    if (xResult == ZipResult::ArchiveChanged)
+    // The rows stood for another file, or set: the new one is listed once the viewer is free.
+    if (xResult == ZipResult::ArchiveChanged || xResult == ZipResult::AnotherSetGiven)
         m_listWhenIdle = true;
 }
 

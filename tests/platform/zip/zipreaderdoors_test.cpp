@@ -137,7 +137,7 @@ TEST(WriterDoors, AnArchiveThatCouldNotBeWrittenIsJudgedThroughOneDoor)
     const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed)\b|\bcannotWriteArchive\s*\()"));
     expectOnlyListed(readerDoorScan(pattern), {
         {"platform/zip/zipresult.h", 3, "the codes and the door"},
-        {"platform/zip/zipresult.cpp", 9, "the door, the codes' texts and kinds"},
+        {"platform/zip/zipresult.cpp", 11, "the door, the codes' texts and kinds, which say the archive was not written"},
         {"platform/zip/zipcreateoperation.cpp", 1, "a zip asks the door"},
         {"platform/zip/zipremoveoperation.cpp", 1, "a removal asks the door"},
         {"program/run/runfinish.cpp", 1, "the run names the disk of a set that failed"},

@@ -393,7 +393,7 @@ TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
         EXPECT_EQ(ArchiveRecord::ownsOnMedium(configuration, identity), owned);
     }
     // A part removed is forgotten; a set with no part left leaves no trace.
-    change({disc, {}, {"40:dd"}});
+    change({disc, {}, {QString("40:dd")}});
     EXPECT_TRUE(parts(disc).isEmpty());
     EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "40:dd"));
     EXPECT_EQ(parts(spanned).size(), 3);
@@ -440,19 +440,19 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
          {}, {"21:b2"}},
         {"a part removed for room is forgotten from its own set",
          stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
-         {path, {{1, "12:c1"}}, {"10:a1"}, "12:c1"},
+         {path, {{1, "12:c1"}}, {QString("10:a1")}, "12:c1"},
          stored + "set=20:a2,2=20:a2;" + stored + "set=21:b2,1=11:b1;" + stored + "set=12:c1,1=12:c1",
          {"20:a2", "21:b2"},
          {"20:a2"}, {"12:c1"}},
         {"a set past Keep last is marked, and stays past it",
          stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
-         {path, {}, {"10:a1"}, "20:a2", true},
+         {path, {}, {QString("10:a1")}, "20:a2", true},
          stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
          {"20:a2"},
          {"20:a2"}, {"20:a2", "21:b2"}},
         {"a set with its last part forgotten leaves the record",
          stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
-         {path, {}, {"20:a2"}, "20:a2", true},
+         {path, {}, {QString("20:a2")}, "20:a2", true},
          stored + "set=21:b2,1=11:b1",
          {},
          {}, {"21:b2"}},
@@ -482,13 +482,32 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
          {}, {"11:b1"}},
         {"an unfinished run's archive set aside has its name back, one part still waits",
          stored + "set=11:b1,1=11:b1;" + stored + "1=13:d1,2=23:d2,unfinished,aside=11:b1",
-         {path, {}, {"13:d1"}, {}, false, true, {}, "11:b1"},
+         {path, {}, {QString("13:d1")}, {}, false, true, {}, "11:b1"},
          stored + "set=11:b1,1=11:b1;" + stored + "2=23:d2,unfinished",
          {},
          {}, {"11:b1"}},
+        {"a part with the bytes of another set's part is forgotten from its own set alone",
+         stored + "set=20:a2,1=10:a1,2=15:xx;" + stored + "set=21:b2,1=11:b1,2=15:xx",
+         {path, {}, {ArchiveRecord::PartOf::ofSet("20:a2", 2, "15:xx")}},
+         stored + "set=20:a2,1=10:a1;" + stored + "set=21:b2,1=11:b1,2=15:xx",
+         {"20:a2"},
+         {}, {"21:b2"}},
+        {"a run's part that did not finish, alike to a kept set's, goes from the run's entry",
+         stored + "set=21:b2,1=11:b1,2=15:xx;" + stored + "2=15:xx,unfinished",
+         {path, {}, {ArchiveRecord::PartOf::ofUnfinished(2, "15:xx")}},
+         stored + "set=21:b2,1=11:b1,2=15:xx",
+         {},
+         {}, {"21:b2"}},
+        {"a part known by its bytes alone goes from the entry deleted first, one entry a file",
+         stored + "set=20:a2,1=10:a1,2=15:xx;" + stored + "set=21:b2,1=11:b1,2=15:xx,pastKeep;" + stored +
+             "2=15:xx,unfinished",
+         {path, {}, {QString("15:xx"), QString("15:xx")}},
+         stored + "set=20:a2,1=10:a1,2=15:xx;" + stored + "set=21:b2,1=11:b1,pastKeep",
+         {"21:b2"},
+         {"21:b2"}, {"21:b2", "20:a2"}},
         {"another path's sets are neither changed nor counted",
          "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2",
-         {path, {{1, "11:b1"}}, {"10:a1"}, "11:b1"},
+         {path, {{1, "11:b1"}}, {QString("10:a1")}, "11:b1"},
          "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
          {},
          {}, {"11:b1"}},
@@ -506,6 +525,20 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
         EXPECT_TRUE(ArchiveRecord::setsPastKeep(configuration, path, 0).isEmpty());
         EXPECT_EQ(ArchiveRecord::setsReplaced(configuration, path), c.replaced);
     }
+}
+
+// A part a run deleted is kept in its journal with the entry that held it, and read back
+// the same; one an earlier version noted by its identity alone reads as that.
+TEST(ArchiveRecordTest, APartDeletedIsNotedWithItsEntry)
+{
+    using ArchiveRecord::PartOf;
+    for (const PartOf &part : {PartOf::ofSet("20:a2", 2, "15:xx"), PartOf::ofNoKnownSet(3, "30:cc"),
+                               PartOf::ofUnfinished(1, "10:a1"), PartOf(QString("40:dd"))}) {
+        SCOPED_TRACE(part.text().toStdString());
+        EXPECT_EQ(PartOf::fromText(part.text()), part);
+    }
+    EXPECT_EQ(PartOf::fromText("40:dd"), PartOf(QString("40:dd")));
+    EXPECT_EQ(PartOf::fromText("15:xx/2/set=20:a2").set, "20:a2");
 }
 
 // The record's keys are read and written in one place: a file of the program that names

@@ -651,25 +651,44 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
 
 // What a run says it would remove for room, and a scheduled run why it did not: the
 // previous backup set aside and the previous set's parts on the disk, by name, a name that
-// is no UTF-8 escaped; whether the rest of the new set fits; a size not known said so.
-// Whether the rest is known to fit: only a known size, within what the disk then takes, and
-// only where that is room for a part at all.
+// is no UTF-8 escaped; whether the rest of the new set fits; a size not known said so. Files
+// of an older set only: the previous backup is said to lose nothing, and Cancel removes
+// nothing. Whether the rest is known to fit: only a known size, within what the disk then
+// takes, and only where that is room for a part at all.
 TEST(FullDiskWords, TheRoomQuestionNamesWhatWouldGoAndWhetherTheNewSetFits)
 {
-    const QMap<int, QString> parts{{2, "/media/usb/Data.z02"}, {3, QString("/media/usb/D") + QChar(0xdcff) + ".z03"}};
-    const QString question = DiskPrompt::removeForRoom(2, "/media/usb/Data1.zip", parts, false, 3 << 20);
+    using PendingArchive::KeptFile;
+    const QList<KeptFile> files{
+        {"/media/usb/Data1.zip", "the previous backup", true, true},
+        {"/media/usb/Data.z02", "part 2 of this backup's previous set", true, false},
+        {QString("/media/usb/D") + QChar(0xdcff) + ".z03", "part 3 of this backup's previous set", true, false}};
+    const QString question = DiskPrompt::removeForRoom(2, files, false, 3 << 20);
     EXPECT_TRUE(question.startsWith("The disk in the drive has no room for part 2 of the new set. To make room, the run "
                                     "would remove from it the previous backup, which this run set aside on it as "
                                     "Data1.zip, and part 2 of this backup's previous set, Data.z02, and part 3 of this "
-                                    "backup's previous set, D\\xFF.z03. "))
+                                    "backup's previous set, D\\xFF.z03. From then on the previous backup is not whole"))
         << question.toStdString();
     EXPECT_TRUE(question.contains("may need more than the 3.00 MiB this disk then has")) << question.toStdString();
-    EXPECT_TRUE(DiskPrompt::removeForRoom(1, {}, parts, true, 0)
+    EXPECT_TRUE(question.endsWith("Cancel stops and keeps the previous backup whole.")) << question.toStdString();
+    EXPECT_TRUE(DiskPrompt::removeForRoom(1, files.mid(1), true, 0)
                     .contains("The rest of the new set fits on this disk once they are removed."));
-    EXPECT_TRUE(DiskPrompt::keptForRoom(1, "/media/usb/Data1.zip", {}, -1, 1000)
+    EXPECT_TRUE(DiskPrompt::keptForRoom(1, files.mid(0, 1), -1, 1000)
                     .contains("did not remove from it the previous backup, which this run set aside on it as "
                               "Data1.zip: the rest of the new set, of a size not known, is not known to fit in the "
                               "1000 bytes their removal would leave"));
+    const QList<KeptFile> older{{"/media/usb/Data1.zip", "part 1 of an older set of this backup", false, true}};
+    const QString olderQuestion = DiskPrompt::removeForRoom(1, older, false, 1 << 20);
+    EXPECT_TRUE(olderQuestion.contains("remove from it part 1 of an older set of this backup, which this run set aside "
+                                       "on it as Data1.zip. From then on that set is not whole; nothing of the previous "
+                                       "backup is removed."))
+        << olderQuestion.toStdString();
+    EXPECT_FALSE(olderQuestion.contains("previous backup is not whole")) << olderQuestion.toStdString();
+    EXPECT_TRUE(olderQuestion.endsWith("Cancel stops and removes nothing.")) << olderQuestion.toStdString();
+    EXPECT_TRUE(DiskPrompt::keptForRoom(1, older, -1, 1000).contains("They are kept as they were;"));
+    EXPECT_EQ(DiskPrompt::keptAsAnswered(older, true), "The run was stopped before it removed the files of an older set "
+                                                       "of this backup on the disk in the drive: nothing was removed.");
+    EXPECT_EQ(DiskPrompt::keptAsAnswered(files, false),
+              "The previous backup's files on the disk in the drive were kept, as asked.");
 
     struct Case
     {
