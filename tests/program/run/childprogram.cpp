@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -516,6 +518,61 @@ ChildDisk::Tmpfs::~Tmpfs()
 {
     if (mounted)
         ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+}
+
+bool ChildDisk::ownMounts()
+{
+    static const bool own = ChildProgram::asOrdinaryUser() && ::unshare(CLONE_NEWNS) == 0 &&
+                            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+}
+
+ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
+    : path(folder)
+{
+    if (!ownMounts()) {
+        m_unusable = "disks cannot be mounted here (the tests must run as root)";
+        return;
+    }
+    m_image = folder + ".img";
+    QFile image(m_image);
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(bytes) ||
+        RunFiles::tool("mkfs.ext2", {"-q", "-F", "-m", "0", m_image}) != 0) {
+        m_unusable = "no ext2 file system can be made here";
+        return;
+    }
+    image.close();
+    QProcess losetup;
+    losetup.start("losetup", {"--find", "--show", m_image});
+    losetup.waitForFinished(ChildProgram::GuardMilliseconds);
+    m_device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    if (losetup.exitCode() != 0 || !m_device.startsWith("/dev/loop")) {
+        m_device.clear();
+        m_unusable = "no loop device can be had here";
+        return;
+    }
+    // The device's removable flag, as the system tells it, held at 1.
+    m_flag = folder + ".removable";
+    RunFiles::write(m_flag, "1\n");
+    const QString flag = QFileInfo("/sys/class/block/" + QFileInfo(m_device).fileName()).canonicalFilePath() + "/removable";
+    m_flagHeld = ::mount(QFile::encodeName(m_flag).constData(), QFile::encodeName(flag).constData(), nullptr, MS_BIND,
+                         nullptr) == 0;
+    m_flag = flag;
+    m_mounted = m_flagHeld && ::mount(QFile::encodeName(m_device).constData(), QFile::encodeName(path).constData(),
+                                      "ext2", 0, nullptr) == 0;
+    if (!m_mounted || ::chown(QFile::encodeName(path).constData(), TestEnvironment::OrdinaryUserId,
+                              TestEnvironment::OrdinaryUserId) != 0)
+        m_unusable = "no removable loop device can be mounted here";
+}
+
+ChildDisk::Stick::~Stick()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    if (m_flagHeld)
+        ::umount2(QFile::encodeName(m_flag).constData(), MNT_DETACH);
+    if (!m_device.isEmpty())
+        RunFiles::tool("losetup", {"--detach", m_device});
 }
 
 bool ChildDisk::Drive::insert(const QString &disk)

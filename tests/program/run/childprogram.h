@@ -193,9 +193,40 @@ struct Tmpfs
     bool mounted = false;
 };
 
+// A stick: a small ext2 file system in an image file of the child's world, on a loop device
+// the system says is removable (the device's flag held at 1 while the stick is there, as a
+// USB stick's is), mounted over a folder of the child's world for the test's time, its root
+// the child's user's. `bytes` is the image's size; no blocks are kept for root. Made only
+// where the tests may mount (they run as root), in mounts of the test's own (see
+// ownMounts()), which nothing outside it sees and which go with it however it ends.
+class Stick
+{
+public:
+    Stick(const QString &folder, qint64 bytes);
+    ~Stick();
+    Stick(const Stick &) = delete;
+    Stick &operator=(const Stick &) = delete;
+    // Why the stick cannot be had here; empty when it is mounted.
+    QString unusable() const { return m_unusable; }
+    const QString path;
+
+private:
+    QString m_image;
+    QString m_device;
+    QString m_flag;
+    bool m_flagHeld = false;
+    bool m_mounted = false;
+    QString m_unusable;
+};
+
+// Gives the test process (and the programs it starts from now on) mounts of its own: what it
+// mounts next, a stick's flag too, is seen nowhere else and goes when the process ends. Once
+// a process; false where it cannot.
+bool ownMounts();
+
 // A drive: a folder that holds one disk at a time (a disk is a folder with a file system of
-// its own, a Tmpfs), as disks exchanged in one drive are mounted one after the other at
-// one mount point. Inserting a disk takes out the one it holds.
+// its own, a Tmpfs or a Stick), as disks exchanged in one drive are mounted one after the
+// other at one mount point. Inserting a disk takes out the one it holds.
 struct Drive
 {
     explicit Drive(const QString &folder) : path(folder) {}

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMap>
@@ -2292,6 +2293,476 @@ TEST_F(ChildRunTest, TheViewersDiskRequestNamesTheDriveAndTheBackup)
     // The set read whole, no other disk is asked for.
     EXPECT_FALSE(QJsonDocument(hand.windows()).toJson().contains("Please insert disk"))
         << QJsonDocument(hand.windows()).toJson().toStdString();
+}
+
+// The options of a configuration that spans its archive over removable disks, stored:
+// every stick holds its part under the archive's own name.
+const char RemovableSpanStored[] = "[ZipOptions]\nCompLevel=0\n"
+                                   "[SpanningOptions]\nSpanNever=False\nSpanAlways=False\nSpanRemovable=True\n";
+
+// Sticks of 1 MiB exchanged in one drive, by name.
+struct Sticks
+{
+    Sticks(ChildProgram &child, const QStringList &names)
+        : drive(child.folder("usb"))
+    {
+        for (const QString &name : names)
+            sticks.emplace(name, std::make_unique<ChildDisk::Stick>(child.folder("stick-" + name), 1 << 20));
+    }
+    // Why they cannot be had here; empty when every one is mounted.
+    QString unusable() const
+    {
+        for (const auto &[name, stick] : sticks) {
+            if (!stick->unusable().isEmpty())
+                return stick->unusable();
+        }
+        return {};
+    }
+    QString path(const QString &name) const { return sticks.at(name)->path; }
+    bool insert(const QString &name) { return drive.insert(path(name)); }
+    // The part a stick holds, under the archive's name.
+    QByteArray part(const QString &name) const { return RunFiles::read(path(name) + "/Data.zip"); }
+
+    std::map<QString, std::unique_ptr<ChildDisk::Stick>> sticks;
+    ChildDisk::Drive drive;
+};
+
+// The text of the first visible box that shows a text; empty when none does.
+QString shownBox(ChildHand &hand)
+{
+    for (const QJsonValue &window : hand.windows()) {
+        if (!window["text"].toString().isEmpty())
+            return window["text"].toString();
+    }
+    return {};
+}
+
+// Gives the run of "Span" under way the sticks named in turn (the first is in the drive as
+// it starts) and answers its questions: each request for a disk gets the next stick and
+// Return, the question before the kept sets' files go for room Yes. Stops at the run's end,
+// or at a box it does not answer (another request once the last stick was given among
+// them), which stays open. Every box shown, in order.
+QStringList giveSticks(ChildProgram &child, ChildHand &hand, Sticks &sticks, const QStringList &names)
+{
+    QStringList shown;
+    for (qsizetype given = 1;;) {
+        QString box;
+        const bool came = ChildProgram::waitFor(
+            [&] {
+                box = shownBox(hand);
+                return !box.isEmpty() || child.stored("Span", "Backup", "Status") != ChildOutput::NeverRun;
+            },
+            ChildProgram::GuardMilliseconds);
+        if (!came || box.isEmpty())
+            return shown;
+        shown << box;
+        if (box.contains(PreviousSetRoomQuestion)) {
+            EXPECT_TRUE(hand.clickButton("Yes"));
+        } else if (box.startsWith("Please insert disk #") && given < names.size()) {
+            EXPECT_TRUE(sticks.insert(names[given++]));
+            EXPECT_TRUE(hand.press("Return"));
+        } else {
+            return shown;
+        }
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return shownBox(hand) != box; }, ChildProgram::GuardMilliseconds));
+    }
+}
+
+// The title of the active window; empty when none is.
+QString activeWindow(ChildHand &hand)
+{
+    for (const QJsonValue &window : hand.windows()) {
+        if (window["active"].toBool())
+            return window["title"].toString();
+    }
+    return {};
+}
+
+// The boxes among `shown` that ask for a disk.
+QStringList diskRequests(const QStringList &shown)
+{
+    return shown.filter(QRegularExpression("Please insert dis[kc] #"));
+}
+
+// The set on the sticks named, in order, put together as a split set (each stick's part
+// under a piece's name) in a folder of its own, passes 7z's test.
+void expectSetWhole(ChildProgram &child, const Sticks &sticks, const QStringList &names, const QString &folder)
+{
+    const QString set = child.folder(folder);
+    for (qsizetype n = 0; n < names.size(); ++n) {
+        const QString piece = n + 1 < names.size() ? QString("/Data.z%1").arg(n + 1, 2, 10, QChar('0')) : "/Data.zip";
+        ASSERT_TRUE(QFile::copy(sticks.path(names[n]) + "/Data.zip", set + piece));
+    }
+    EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0) << folder.toStdString();
+}
+
+// A set over three sticks (Overwrite), run three times, a few files changed each time:
+// the first run on schedule, the others by hand with the sticks of the set before. Each run
+// asks for disks 2 and 3 alone, never for a fourth: the room the previous set's part leaves
+// on a stick is the new part's. Each set is whole before the next run removes it, and the
+// last one after it.
+TEST_F(ChildRunTest, OverwriteOntoItsOwnThreeSticksWritesEachSetOnThreeSticks)
+{
+    Sticks sticks(child, {"1", "2", "3"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    // Parts of about 906 KiB on the first two sticks, a third of about 530 KiB.
+    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
+    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 1, 0, RemovableSpanStored);
+    const QStringList names{"1", "2", "3"};
+    for (int generation = 1; generation <= 3; ++generation) {
+        SCOPED_TRACE(generation);
+        if (generation > 1) {
+            ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, names, QString("set-before-%1").arg(generation)));
+        }
+        RunFiles::write(source + "/changed.txt", QByteArray::number(generation).repeated(1000 * generation));
+        RunFiles::write(source + QString("/new%1.txt").arg(generation), "a new file");
+        child.handOver(source);
+        ASSERT_TRUE(sticks.insert("1"));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        if (generation == 1) {
+            ASSERT_TRUE(child.start());
+            ASSERT_TRUE(hand.reached());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
+        }
+        const QStringList shown = giveSticks(child, hand, sticks, names);
+        const QStringList requests = diskRequests(shown);
+        ASSERT_EQ(requests.size(), 2) << shown.join('\n').toStdString();
+        EXPECT_TRUE(requests[0].startsWith("Please insert disk #2\r\n")) << requests[0].toStdString();
+        EXPECT_TRUE(requests[1].startsWith("Please insert disk #3\r\n")) << requests[1].toStdString();
+        EXPECT_EQ(shown.filter(PreviousSetRoomQuestion).size(), generation > 1 ? 1 : 0) << shown.join('\n').toStdString();
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = child.applicationLog();
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "#4")) << log.join('\n').toStdString();
+        for (const QString &name : names)
+            EXPECT_EQ(folderFiles(sticks.path(name)), QStringList{"Data.zip"}) << name.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, names, "set-last"));
+    const QString set = child.folder("set-last");
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q new3.txt", "sh", set + "/Data.zip"}), 0);
+}
+
+// A run cancelled at the request for disk 3, with stick 3 in the drive: its parts on sticks 1
+// and 2 are recorded as the unfinished run's. The next run, given sticks 1, 2 and 3, deletes
+// each of those parts by its bytes as its stick is given (stick 2 at the request for disk 2),
+// calls neither another's, asks for each disk once and ends well; the record keeps nothing
+// of the unfinished run.
+TEST_F(ChildRunTest, AStoppedRunsPartsGoWhenTheirSticksAreGivenAtAnyRequest)
+{
+    Sticks sticks(child, {"1", "2", "3"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 0, RemovableSpanStored);
+    const QString configuration = child.configuration("Span");
+    const QString archive = sticks.drive.path + "/Data.zip";
+    const QStringList names{"1", "2", "3"};
+    QStringList left;
+    {
+        ASSERT_TRUE(sticks.insert("1"));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        const QStringList shown = giveSticks(child, hand, sticks, {"1", "2"});
+        ASSERT_TRUE(shown.last().startsWith("Please insert disk #3")) << shown.join('\n').toStdString();
+        ASSERT_TRUE(sticks.insert("3"));
+        ASSERT_TRUE(hand.clickButton("Cancel"));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "Error");
+        left = {ArchiveRecord::identify(sticks.path("1") + "/Data.zip"), ArchiveRecord::identify(sticks.path("2") + "/Data.zip")};
+        EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
+                  (QList<ArchiveRecord::SpannedSet>{{{}, {{1, left[0]}, {2, left[1]}}, false, true}}))
+            << RunFiles::read(configuration).toStdString();
+    }
+    RunFiles::write(source + "/second.txt", "the second run");
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_TRUE(sticks.insert("1"));
+    ChildHand hand(child);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    const QStringList shown = giveSticks(child, hand, sticks, names);
+    EXPECT_EQ(diskRequests(shown).size(), 2) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter("This disk").size(), 0) << shown.join('\n').toStdString();
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    const QStringList log = child.applicationLog();
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    for (const int part : {1, 2})
+        EXPECT_EQ(ChildOutput::linesWith(log, QString("Part %1 of a run of this backup that did not finish, %2 on this "
+                                                      "disk, was deleted.")
+                                                  .arg(part)
+                                                  .arg(archive)),
+                  1)
+            << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "did not write")) << log.join('\n').toStdString();
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive), QList<ArchiveRecord::SpannedSet>{})
+        << RunFiles::read(configuration).toStdString();
+    EXPECT_FALSE(RunFiles::read(configuration).contains("unfinished")) << RunFiles::read(configuration).toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, names, "set"));
+}
+
+// Two sets of two sticks each, A and B, written with Create New File keeping the last two;
+// then run by hand with Overwrite on A's sticks, and cancelled at the request for disk 2.
+// The question before the first removal for room calls stick A1's part what it is, a part of
+// an older set the run keeps besides the previous backup (B), and says the previous backup
+// loses nothing; once it went, the run's lines and its box say that the older set is no
+// longer whole, never that the previous backup is not. B is whole on its sticks, byte for
+// byte, and the record still holds it whole.
+TEST_F(ChildRunTest, RotatedSetsUnderOverwriteAreCalledWhatTheyAre)
+{
+    Sticks sticks(child, {"A1", "A2", "B1", "B2"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(1300000));
+    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 2, RemovableSpanStored);
+    const QString configuration = child.configuration("Span");
+    const QString archive = sticks.drive.path + "/Data.zip";
+    for (const QString set : {"A", "B"}) {
+        SCOPED_TRACE(set.toStdString());
+        RunFiles::write(source + "/mark.txt", set.toUtf8());
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(set + "1"));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        giveSticks(child, hand, sticks, {set + "1", set + "2"});
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    const QByteArray b1 = sticks.part("B1");
+    const QByteArray b2 = sticks.part("B2");
+    const QList<ArchiveRecord::SpannedSet> before = ArchiveRecord::sets(configuration, archive);
+    ASSERT_EQ(before.size(), 2);
+
+    // Overwrite from now on, and the run's end in a box.
+    Profile::writeString(configuration, "Destination", "IfExist", "1");
+    child.handOver(configuration);
+    child.setOption("ShowMessage", "1");
+    RunFiles::write(source + "/mark.txt", "C");
+    child.handOver(source);
+    ASSERT_TRUE(sticks.insert("A1"));
+    ChildHand hand(child);
+    ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
+    ASSERT_TRUE(hand.waitForText(PreviousSetRoomQuestion, ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    const QString question = shownBox(hand);
+    EXPECT_TRUE(question.contains("remove from it part 1 of an older set of this backup, which this run set aside on "
+                                  "it as Data1.zip. From then on that set is not whole; nothing of the previous backup "
+                                  "is removed."))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains("the previous backup is not whole")) << question.toStdString();
+    ASSERT_TRUE(hand.clickButton("Yes"));
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.clickButton("Cancel"));
+    // The run's end in a box.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return shownBox(hand).contains("not inserted"); },
+                                      ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    const QString ended = shownBox(hand);
+    EXPECT_TRUE(ended.contains("An older set of this backup is no longer whole")) << ended.toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "Part 1 of an older set of this backup, kept on this disk as " + sticks.drive.path +
+                                "/Data1.zip, was removed to make room for the new set."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "An older set of this backup is no longer whole: to make room on its disks the run "
+                            "removed files of it, and it did not finish the new set. It removed none of the previous "
+                            "backup's files. Run the backup again."))
+        << log.join('\n').toStdString();
+    for (const char *wrong : {"previous set nor", "previous backup is not whole", "The previous backup is kept",
+                              "The previous archive", "previous backup's files on the disk"})
+        EXPECT_FALSE(logHas(log, wrong) || ended.contains(wrong)) << wrong << '\n' << log.join('\n').toStdString();
+    // B, the previous backup, whole on its sticks and in the record.
+    EXPECT_EQ(sticks.part("B1"), b1);
+    EXPECT_EQ(sticks.part("B2"), b2);
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, {"B1", "B2"}, "set-B"));
+    const QList<ArchiveRecord::SpannedSet> after = ArchiveRecord::sets(configuration, archive);
+    ASSERT_EQ(after.size(), 2) << RunFiles::read(configuration).toStdString();
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[0].parts.keys(), QList<int>{2});
+}
+
+// Two sets of three sticks each (Create New File, Keep last 1) whose middle parts are alike
+// byte for byte (a large file that did not change). The third run, on A's sticks, deletes
+// A's parts as their sticks are given (A is past Keep last once the new set is there), A2's
+// part too though the previous backup B has one with its bytes, and is cancelled at the
+// request for disk 3. The record keeps each of B's three parts, forgets only A's two, and
+// holds the run's part 1 as the unfinished run's.
+TEST_F(ChildRunTest, SetsWithAlikePartsKeepTheirOwnPartsAfterAFailedRun)
+{
+    Sticks sticks(child, {"A1", "A2", "A3", "B1", "B2", "B3"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
+    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 1, RemovableSpanStored);
+    const QString configuration = child.configuration("Span");
+    const QString archive = sticks.drive.path + "/Data.zip";
+    for (const QString set : {"A", "B"}) {
+        SCOPED_TRACE(set.toStdString());
+        RunFiles::write(source + "/mark.txt", set.toUtf8());
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(set + "1"));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        giveSticks(child, hand, sticks, {set + "1", set + "2", set + "3"});
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    ASSERT_EQ(sticks.part("A2"), sticks.part("B2")) << "the middle parts differ";
+    ASSERT_NE(sticks.part("A3"), sticks.part("B3"));
+    const QList<ArchiveRecord::SpannedSet> written = ArchiveRecord::sets(configuration, archive);
+    ASSERT_EQ(written.size(), 2);
+    const ArchiveRecord::SpannedSet b = written[1];
+
+    RunFiles::write(source + "/mark.txt", "C");
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_TRUE(sticks.insert("A1"));
+    ChildHand hand(child);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    const QStringList shown = giveSticks(child, hand, sticks, {"A1", "A2"});
+    ASSERT_TRUE(shown.last().startsWith("Please insert disk #3")) << shown.join('\n').toStdString();
+    EXPECT_EQ(diskRequests(shown).size(), 2) << shown.join('\n').toStdString();
+    const QString c1 = ArchiveRecord::identify(sticks.path("A1") + "/Data.zip");
+    ASSERT_TRUE(hand.clickButton("Cancel"));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    for (const int part : {1, 2})
+        EXPECT_EQ(ChildOutput::linesWith(log, QString("Deleted part %1 of an old copy of %2, %2, to keep only the "
+                                                      "newest copies.")
+                                                  .arg(part)
+                                                  .arg(archive)),
+                  1)
+            << log.join('\n').toStdString();
+    // B whole on its sticks and in the record; of A only part 3, on a stick not given.
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, {"B1", "B2", "B3"}, "set-B"));
+    const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, archive);
+    ASSERT_EQ(sets.size(), 2) << RunFiles::read(configuration).toStdString();
+    EXPECT_EQ(sets[0].parts.keys(), QList<int>{3}) << RunFiles::read(configuration).toStdString();
+    EXPECT_EQ(sets[1], b) << RunFiles::read(configuration).toStdString();
+    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
+              (QList<ArchiveRecord::SpannedSet>{{{}, {{1, c1}}, false, true}}))
+        << RunFiles::read(configuration).toStdString();
+}
+
+// Two sets over two sticks each, A and B, the viewer opened on A's last part and A listed.
+// With B's last stick in the drive, Restore reads nothing of B: it says the disk holds
+// another backup than the one listed, restores nothing, and lists B (its first disk asked
+// for), whose file the list then shows.
+TEST_F(ChildRunTest, TheViewerRestoresOnlyTheSetItListed)
+{
+    Sticks sticks(child, {"A1", "A2", "B1", "B2"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(1300000));
+    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 0, RemovableSpanStored);
+    for (const QString set : {"A", "B"}) {
+        SCOPED_TRACE(set.toStdString());
+        QFile::remove(source + "/markA.txt");
+        RunFiles::write(source + "/mark" + set + ".txt", set.toUtf8());
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(set + "1"));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        giveSticks(child, hand, sticks, {set + "1", set + "2"});
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+
+    ASSERT_TRUE(sticks.insert("A2"));
+    ChildHand hand(child);
+    QProcess program;
+    ASSERT_TRUE(child.startAnother(program, {sticks.drive.path + "/Data.zip"}));
+    struct Ended
+    {
+        QProcess &program;
+        ~Ended()
+        {
+            program.kill();
+            program.waitForFinished();
+        }
+    } ended{program};
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    const auto listed = [&] {
+        QStringList names;
+        for (const QStringList &cells : hand.rows("lstMain"))
+            names << cells.value(0);
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(hand.waitForText("Please insert disk #1", ChildProgram::GuardMilliseconds));
+    ASSERT_TRUE(sticks.insert("A1"));
+    ASSERT_TRUE(hand.clickButton("OK"));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return listed() == QStringList({"big.bin", "markA.txt"}); },
+                                      ChildProgram::GuardMilliseconds))
+        << listed().join(' ').toStdString();
+
+    ASSERT_TRUE(sticks.insert("B2"));
+    const QString restored = child.folder("restored");
+    ASSERT_TRUE(hand.press("Alt+A"));
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return activeWindow(hand) == "Unzip files"; }, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.type(restored));
+    ASSERT_TRUE(hand.clickButton("Restore"));
+    // The other set is named before any disk of it is asked for, and nothing is restored.
+    QStringList results;
+    bool diskAsked = false;
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            results.clear();
+            for (const QStringList &row : hand.rows("txtResults"))
+                results << row.join(' ');
+            diskAsked = shownBox(hand).startsWith("Please insert disk");
+            return diskAsked || !results.filter("another backup").isEmpty();
+        },
+        ChildProgram::GuardMilliseconds));
+    EXPECT_FALSE(diskAsked) << shownBox(hand).toStdString();
+    EXPECT_EQ(results.filter("Unzipping failed: The last disk given holds another backup than the one listed; "
+                             "nothing was done.").size(),
+              1)
+        << results.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(restored), QStringList{});
+    // That set is listed then, its first disk asked for.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return activeWindow(hand) == "Operation results"; },
+                                      ChildProgram::GuardMilliseconds));
+    ASSERT_TRUE(hand.clickButton("Close")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #1", ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(sticks.insert("B1"));
+    ASSERT_TRUE(hand.clickButton("OK"));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return listed() == QStringList({"big.bin", "markB.txt"}); },
+                                      ChildProgram::GuardMilliseconds))
+        << listed().join(' ').toStdString();
+    EXPECT_EQ(folderFiles(restored), QStringList{});
 }
 
 } // namespace
