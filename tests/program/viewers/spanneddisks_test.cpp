@@ -437,7 +437,9 @@ TEST_F(SpannedDisks, APartKeptUnderACopysNameBesideANewerSetsPartIsRead)
 // Two backups of the same files under one name, the later one changed only in its last
 // file: their disks 1 are alike byte for byte, their last disks are not. Once the first
 // set is read whole, the later set's disk 1 in the drive is no disk of the kept set: its
-// last disk is asked for, and the later set's files are restored, not the kept set's.
+// last disk is asked for, and tells another set than the one listed. Restore then restores
+// nothing: it says so, and the later set is listed (its other disks asked for). Restored
+// again, the later set's files come back, not the kept set's.
 TEST_F(SpannedDisks, ALaterSetWhoseFirstDiskEqualsAKeptSetsIsNotTakenForIt)
 {
     SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
@@ -448,8 +450,8 @@ TEST_F(SpannedDisks, ALaterSetWhoseFirstDiskEqualsAKeptSetsIsNotTakenForIt)
     ASSERT_EQ(span(disks, archive, "later"), (QList<int>{2, 3}));
     ASSERT_EQ(readFile(disks.disk("later1") + "/set.zip"), readFile(disks.disk("disk1") + "/set.zip"));
     ASSERT_NE(readFile(disks.disk("later3") + "/set.zip"), readFile(disks.disk("disk3") + "/set.zip"));
-    const QStringList wholeSet{"This zip file is part of a multiple disks zip file. Please insert the last disk of the set.",
-                               "Please insert disk #1", "Please insert disk #2"};
+    const QString lastDisk = "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.";
+    const QStringList wholeSet{lastDisk, "Please insert disk #1", "Please insert disk #2"};
 
     disks.put("disk1");
     answerDisks(disks, "disk", 3, QMessageBox::Ok);
@@ -462,7 +464,16 @@ TEST_F(SpannedDisks, ALaterSetWhoseFirstDiskEqualsAKeptSetsIsNotTakenForIt)
     answerDisks(disks, "later", 3, QMessageBox::Ok);
     const QString out = dir.filePath("restored");
     restoreFlat(out);
+    EXPECT_TRUE(pathsBelow(out).isEmpty());
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.last(), "Unzipping failed: " + ZipEngine::CodeText(0, ZipResult::AnotherSetGiven));
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxTexts(), wholeSet);
+    ASSERT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
+
+    script.boxes.clear();
+    restoreFlat(out);
+    EXPECT_EQ(boxTexts(), QStringList{lastDisk});
     for (const QString &file : SpannedFiles)
         EXPECT_EQ(readFile(out + '/' + file), readFile(src + '/' + file)) << file.toStdString();
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
