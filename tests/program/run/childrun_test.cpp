@@ -2491,8 +2491,8 @@ TEST_F(ChildRunTest, AStoppedRunsPartsGoWhenTheirSticksAreGivenAtAnyRequest)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
     const QStringList shown = giveSticks(child, hand, sticks, names);
+    ASSERT_EQ(shown.filter("This disk").size(), 0) << shown.join('\n').toStdString();
     EXPECT_EQ(diskRequests(shown).size(), 2) << shown.join('\n').toStdString();
-    EXPECT_EQ(shown.filter("This disk").size(), 0) << shown.join('\n').toStdString();
     ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     const QStringList log = child.applicationLog();
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
@@ -2598,74 +2598,102 @@ TEST_F(ChildRunTest, RotatedSetsUnderOverwriteAreCalledWhatTheyAre)
     EXPECT_EQ(after[0].parts.keys(), QList<int>{2});
 }
 
-// Two sets of three sticks each (Create New File, Keep last 1) whose middle parts are alike
-// byte for byte (a large file that did not change). The third run, on A's sticks, deletes
-// A's parts as their sticks are given (A is past Keep last once the new set is there), A2's
-// part too though the previous backup B has one with its bytes, and is cancelled at the
-// request for disk 3. The record keeps each of B's three parts, forgets only A's two, and
-// holds the run's part 1 as the unfinished run's.
+// Two sets of three sticks each, A and B, whose middle parts are alike byte for byte (a large
+// file that did not change), and a third run on A's sticks that fails: with Overwrite by hand
+// (the two sets kept before), A's parts go for room, and the run is cancelled with A3 in the
+// drive; with Create New File keeping the last one, A goes as its sticks are given (the new
+// set puts it past Keep last), and the run is cancelled at the request for disk 3. Either
+// way A2's part goes though the previous backup B has one with its bytes, and the record
+// forgets it from A alone: it keeps each of B's three parts, of A only part 3, and holds the
+// run's parts left on other sticks as the unfinished run's.
 TEST_F(ChildRunTest, SetsWithAlikePartsKeepTheirOwnPartsAfterAFailedRun)
 {
-    Sticks sticks(child, {"A1", "A2", "A3", "B1", "B2", "B3"});
-    if (const QString why = sticks.unusable(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
-    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 1, RemovableSpanStored);
-    const QString configuration = child.configuration("Span");
-    const QString archive = sticks.drive.path + "/Data.zip";
-    for (const QString set : {"A", "B"}) {
-        SCOPED_TRACE(set.toStdString());
-        RunFiles::write(source + "/mark.txt", set.toUtf8());
-        child.handOver(source);
-        child.makeDue("Span");
-        ASSERT_TRUE(sticks.insert(set + "1"));
-        ChildHand hand(child);
-        if (const QString why = hand.unusable(); !why.isEmpty())
+    const struct
+    {
+        const char *name;
+        int keepLast;
+        bool overwrite;
+    } cases[] = {{"Overwrite after Keep last 2", 2, true}, {"Create New File, Keep last 1", 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A world of its own: the record starts empty.
+        ChildProgram world;
+        Sticks sticks(world, {"A1", "A2", "A3", "B1", "B2", "B3"});
+        if (const QString why = sticks.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        giveSticks(child, hand, sticks, {set + "1", set + "2", set + "3"});
-        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
-    }
-    ASSERT_EQ(sticks.part("A2"), sticks.part("B2")) << "the middle parts differ";
-    ASSERT_NE(sticks.part("A3"), sticks.part("B3"));
-    const QList<ArchiveRecord::SpannedSet> written = ArchiveRecord::sets(configuration, archive);
-    ASSERT_EQ(written.size(), 2);
-    const ArchiveRecord::SpannedSet b = written[1];
+        const QString source = world.folder("source");
+        RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
+        world.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, c.keepLast, RemovableSpanStored);
+        const QString configuration = world.configuration("Span");
+        const QString archive = sticks.drive.path + "/Data.zip";
+        for (const QString set : {"A", "B"}) {
+            SCOPED_TRACE(set.toStdString());
+            RunFiles::write(source + "/mark.txt", set.toUtf8());
+            world.handOver(source);
+            world.makeDue("Span");
+            ASSERT_TRUE(sticks.insert(set + "1"));
+            ChildHand hand(world);
+            if (const QString why = hand.unusable(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            ASSERT_TRUE(world.start());
+            ASSERT_TRUE(hand.reached());
+            giveSticks(world, hand, sticks, {set + "1", set + "2", set + "3"});
+            ASSERT_TRUE(world.runToEnd("Span", ChildProgram::GuardMilliseconds));
+            ASSERT_EQ(world.stored("Span", "Backup", "Status"), "OK") << world.applicationLog().join('\n').toStdString();
+        }
+        ASSERT_EQ(sticks.part("A2"), sticks.part("B2")) << "the middle parts differ";
+        ASSERT_NE(sticks.part("A3"), sticks.part("B3"));
+        const QList<ArchiveRecord::SpannedSet> written = ArchiveRecord::sets(configuration, archive);
+        ASSERT_EQ(written.size(), 2);
+        const ArchiveRecord::SpannedSet b = written[1];
 
-    RunFiles::write(source + "/mark.txt", "C");
-    child.handOver(source);
-    child.makeDue("Span");
-    ASSERT_TRUE(sticks.insert("A1"));
-    ChildHand hand(child);
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(hand.reached());
-    const QStringList shown = giveSticks(child, hand, sticks, {"A1", "A2"});
-    ASSERT_TRUE(shown.last().startsWith("Please insert disk #3")) << shown.join('\n').toStdString();
-    EXPECT_EQ(diskRequests(shown).size(), 2) << shown.join('\n').toStdString();
-    const QString c1 = ArchiveRecord::identify(sticks.path("A1") + "/Data.zip");
-    ASSERT_TRUE(hand.clickButton("Cancel"));
-    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-    const QStringList log = child.applicationLog();
-    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
-    for (const int part : {1, 2})
-        EXPECT_EQ(ChildOutput::linesWith(log, QString("Deleted part %1 of an old copy of %2, %2, to keep only the "
-                                                      "newest copies.")
-                                                  .arg(part)
-                                                  .arg(archive)),
-                  1)
-            << log.join('\n').toStdString();
-    // B whole on its sticks and in the record; of A only part 3, on a stick not given.
-    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, {"B1", "B2", "B3"}, "set-B"));
-    const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, archive);
-    ASSERT_EQ(sets.size(), 2) << RunFiles::read(configuration).toStdString();
-    EXPECT_EQ(sets[0].parts.keys(), QList<int>{3}) << RunFiles::read(configuration).toStdString();
-    EXPECT_EQ(sets[1], b) << RunFiles::read(configuration).toStdString();
-    EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
-              (QList<ArchiveRecord::SpannedSet>{{{}, {{1, c1}}, false, true}}))
-        << RunFiles::read(configuration).toStdString();
+        RunFiles::write(source + "/mark.txt", "C");
+        world.handOver(source);
+        ASSERT_TRUE(sticks.insert("A1"));
+        ChildHand hand(world);
+        if (c.overwrite) {
+            Profile::writeString(configuration, "Destination", "IfExist", "1");
+            world.handOver(configuration);
+            ASSERT_NO_FATAL_FAILURE(runByHand(world, hand, "Span"));
+        } else {
+            world.makeDue("Span");
+            ASSERT_TRUE(world.start());
+            ASSERT_TRUE(hand.reached());
+        }
+        const QStringList shown = giveSticks(world, hand, sticks, {"A1", "A2"});
+        ASSERT_TRUE(shown.last().startsWith("Please insert disk #3")) << shown.join('\n').toStdString();
+        EXPECT_EQ(diskRequests(shown).size(), 2) << shown.join('\n').toStdString();
+        QMap<int, QString> left{{1, ArchiveRecord::identify(sticks.path("A1") + "/Data.zip")}};
+        if (c.overwrite) {
+            left.insert(2, ArchiveRecord::identify(sticks.path("A2") + "/Data.zip"));
+            ASSERT_TRUE(sticks.insert("A3"));
+        }
+        ASSERT_TRUE(hand.clickButton("Cancel"));
+        ASSERT_TRUE(world.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = world.applicationLog();
+        EXPECT_EQ(world.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+        // A's parts on A1 and A2 went, each said once.
+        const QStringList deleted =
+            c.overwrite ? QStringList{"Part 1 of an older set of this backup, kept on this disk as " + sticks.drive.path +
+                                          "/Data1.zip, was removed to make room for the new set.",
+                                      "Part 2 of an older set of this backup, " + archive +
+                                          " on this disk, was removed to make room for the new set."}
+                        : QStringList{"Deleted part 1 of an old copy of " + archive + ", " + archive +
+                                          ", to keep only the newest copies.",
+                                      "Deleted part 2 of an old copy of " + archive + ", " + archive +
+                                          ", to keep only the newest copies."};
+        for (const QString &line : deleted)
+            EXPECT_EQ(ChildOutput::linesWith(log, line), 1) << line.toStdString() << '\n' << log.join('\n').toStdString();
+        // B whole on its sticks and in the record; of A only part 3, on a stick not given.
+        ASSERT_NO_FATAL_FAILURE(expectSetWhole(world, sticks, {"B1", "B2", "B3"}, "set-B"));
+        const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, archive);
+        ASSERT_EQ(sets.size(), 2) << RunFiles::read(configuration).toStdString();
+        EXPECT_EQ(sets[0].parts.keys(), QList<int>{3}) << RunFiles::read(configuration).toStdString();
+        EXPECT_EQ(sets[1], b) << RunFiles::read(configuration).toStdString();
+        EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
+                  (QList<ArchiveRecord::SpannedSet>{{{}, left, false, true}}))
+            << RunFiles::read(configuration).toStdString();
+    }
 }
 
 // Two sets over two sticks each, A and B, the viewer opened on A's last part and A listed.
@@ -2745,7 +2773,7 @@ TEST_F(ChildRunTest, TheViewerRestoresOnlyTheSetItListed)
             return diskAsked || !results.filter("another backup").isEmpty();
         },
         ChildProgram::GuardMilliseconds));
-    EXPECT_FALSE(diskAsked) << shownBox(hand).toStdString();
+    ASSERT_FALSE(diskAsked) << shownBox(hand).toStdString();
     EXPECT_EQ(results.filter("Unzipping failed: The last disk given holds another backup than the one listed; "
                              "nothing was done.").size(),
               1)
