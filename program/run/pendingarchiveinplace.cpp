@@ -58,13 +58,19 @@ struct Clearing
     QList<int> found;
 };
 
+// The names the parts of a spanned set have on the disk in the drive: the archive's own, and
+// those of a set spanned on a disk never exchanged that lie there.
+QStringList partNamesOnDisk(const QString &archive)
+{
+    return QStringList{archive} + existingPieces(archive).values();
+}
+
 // Removes what of the run's parts has the archive's names on the disk in the drive
 // (the archive, and the parts of a set spanned on a disk never exchanged); any other file
 // under them stays.
 Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
 {
-    QStringList names{archive};
-    names << existingPieces(archive).values();
+    const QStringList names = partNamesOnDisk(archive);
     Clearing clearing;
     for (const QString &name : names) {
         if (const int part = writtenPartAt(name, parts); part > 0) {
@@ -143,6 +149,19 @@ void RecordedParts::add(const QString &configuration, const QString &archive, co
         if (at != m_entries.cend())
             m_entries.erase(at);
     }
+}
+
+QList<RecordedParts::Found> RecordedParts::takeFiles(const QStringList &paths)
+{
+    QList<Found> found;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink() || !sized(info.size()))
+            continue;
+        const QString identity = identifyInFolder(path);
+        found.append({path, identity, take(identity)});
+    }
+    return found;
 }
 
 RecordedParts::Entry RecordedParts::take(const QString &identity, bool runsOwnToo)
@@ -372,23 +391,16 @@ void clearUnfinished(const QString &configuration, const QString &archive, const
     // Each file once, as the entry it counts as: never this run's own part, nor one whose
     // bytes another entry is deleted for first.
     RecordedParts counted = judge;
-    QStringList names{archive};
-    names << existingPieces(archive).values();
     ArchiveRecord::PartsChange cleared{archive};
     cleared.unfinished = true;
-    for (const QString &name : std::as_const(names)) {
-        const QFileInfo info(name);
-        if (!info.isFile() || info.isSymLink() || !counted.sized(info.size()))
+    for (const RecordedParts::Found &file : counted.takeFiles(partNamesOnDisk(archive))) {
+        if (file.entry.kind != RecordedParts::Kind::Unfinished ||
+            removeRecorded({{file.path, file.identity, file.entry.part}}).removed.isEmpty())
             continue;
-        const QString identity = identifyInFolder(name);
-        const RecordedParts::Entry entry = counted.take(identity);
-        if (entry.kind != RecordedParts::Kind::Unfinished ||
-            removeRecorded({{name, identity, entry.part}}).removed.isEmpty())
-            continue;
-        cleared.forgotten << entry.part;
+        cleared.forgotten << file.entry.part;
         lines << QStringLiteral("Part %1 of a run of this backup that did not finish, %2 on this disk, was deleted.")
-                     .arg(entry.part.number)
-                     .arg(name);
+                     .arg(file.entry.part.number)
+                     .arg(file.path);
     }
     if (!cleared.forgotten.isEmpty())
         changes << cleared;
@@ -556,20 +568,14 @@ bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPre
                               (older ? QStringLiteral(".") : QStringLiteral(", which replaces it."))});
     }
     // The kept sets' parts under the part's names on this disk; none of this run's.
-    QStringList names{archive};
-    names << existingPieces(archive).values();
-    for (const QString &name : std::as_const(names)) {
-        const QFileInfo info(name);
-        if (!info.isFile() || info.isSymLink() || !judge.sized(info.size()))
-            continue;
-        const QString identity = identifyInFolder(name);
-        const RecordedParts::Entry entry = judge.take(identity);
+    for (const RecordedParts::Found &file : judge.takeFiles(partNamesOnDisk(archive))) {
+        const RecordedParts::Entry &entry = file.entry;
         if (entry.kind != Kind::Previous && entry.kind != Kind::Older)
             continue;
         const QString called = partCalled(entry);
-        removable.append({{{name, identity, entry.part}},
-                          {name, called, entry.kind == Kind::Previous, false},
-                          capitalized(called) + QStringLiteral(", ") + name +
+        removable.append({{{file.path, file.identity, entry.part}},
+                          {file.path, called, entry.kind == Kind::Previous, false},
+                          capitalized(called) + QStringLiteral(", ") + file.path +
                               QStringLiteral(" on this disk, was removed to make room for the new set") +
                               (entry.kind == Kind::Previous ? QStringLiteral(", which replaces it.") : QStringLiteral("."))});
     }

@@ -389,6 +389,16 @@ public:
     Entry take(const QString &identity, bool runsOwnToo = true);
     // Whether a file of that size can be any entry's: no other is read.
     bool sized(qint64 size) const { return m_sizes.contains(size); }
+    // A file found on a disk, read by its bytes, and the entry it counts as.
+    struct Found
+    {
+        QString path;
+        QString identity;
+        Entry entry;
+    };
+    // The files at `paths` that can be entries' (regular files of an entry's size), each
+    // with the entry it counts as, taken (see take()).
+    QList<Found> takeFiles(const QStringList &paths);
     // The identity of the previous backup (its last part's); empty when there is none.
     QString previous() const { return m_previous; }
 

@@ -293,16 +293,12 @@ QStringList removeFoundPastKeep(Run &run)
     QStringList lines;
     RecordedParts judge(run);
     clearUnfinished(run.plan.configuration, run.plan.archive, judge, lines);
-    for (const QString &file : archiveFamily(run.plan.archive)) {
-        const QFileInfo info(file);
-        if (!info.isFile() || info.isSymLink() || !judge.sized(info.size()))
+    for (const RecordedParts::Found &file : judge.takeFiles(archiveFamily(run.plan.archive))) {
+        if (file.entry.kind != RecordedParts::Kind::Gone ||
+            removeRecorded({{file.path, file.identity, file.entry.part}}).removed.isEmpty())
             continue;
-        const QString identity = identifyInFolder(file);
-        const RecordedParts::Entry entry = judge.take(identity);
-        if (entry.kind != RecordedParts::Kind::Gone || removeRecorded({{file, identity, entry.part}}).removed.isEmpty())
-            continue;
-        run.removedPastKeep << entry.part;
-        lines << pastKeepDeletedText(entry.part.number, run.plan.archive, file, !run.plan.keepOld);
+        run.removedPastKeep << file.entry.part;
+        lines << pastKeepDeletedText(file.entry.part.number, run.plan.archive, file.path, !run.plan.keepOld);
     }
     if (!run.removedPastKeep.isEmpty())
         record({{"RemovedPastKeep", partsOfText(run.removedPastKeep)}});

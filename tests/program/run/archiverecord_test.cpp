@@ -687,6 +687,21 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
     EXPECT_EQ(run.count("folder.renameFile("), 1);
 }
 
+// What a file found under a spanned archive's names on a disk is to the record (a part of
+// the previous backup, of an older set kept, of a set that goes, of a run that did not finish,
+// or another's) is judged in one place, RecordedParts: the run's code reads the record's
+// entries there alone (and the waits of runs that did not finish where it puts their archives
+// back), and nowhere maps a file's bytes to a recorded part itself.
+TEST(SetFileDoors, WhatADiskHoldsIsJudgedThroughOneDoor)
+{
+    const QString run = runArchiveText();
+    ASSERT_FALSE(run.isEmpty());
+    EXPECT_EQ(run.count("ArchiveRecord::entries("), 1);
+    EXPECT_EQ(run.count("ArchiveRecord::unfinishedParts("), 1);
+    EXPECT_EQ(firstMatch(run, QRegularExpression(R"(\.parts\.key\(|\.parts\.values?\(\)\.contains\()")), "")
+        << "a part found by its bytes around RecordedParts";
+}
+
 // The pieces of the set a run wrote are put in place and taken back as the identities the
 // run noted tell them (writtenPieces()), never as whatever has a piece's name beside the
 // run's hidden name: those names are only looked at to name what another put there, and

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSettings>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -534,45 +535,38 @@ ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
         m_unusable = "disks cannot be mounted here (the tests must run as root)";
         return;
     }
-    m_image = folder + ".img";
-    QFile image(m_image);
-    if (!image.open(QIODevice::WriteOnly) || !image.resize(bytes) ||
-        RunFiles::tool("mkfs.ext2", {"-q", "-F", "-m", "0", m_image}) != 0) {
+    const QString image = folder + ".img";
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes) ||
+        RunFiles::tool("mkfs.ext2", {"-q", "-F", "-m", "0", image}) != 0) {
         m_unusable = "no ext2 file system can be made here";
         return;
     }
-    image.close();
-    QProcess losetup;
-    losetup.start("losetup", {"--find", "--show", m_image});
-    losetup.waitForFinished(ChildProgram::GuardMilliseconds);
-    m_device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-    if (losetup.exitCode() != 0 || !m_device.startsWith("/dev/loop")) {
-        m_device.clear();
-        m_unusable = "no loop device can be had here";
+    file.close();
+    // The loop device goes with the last unmount, however the test ends.
+    m_mounted = RunFiles::tool("mount", {"-t", "ext2", "-o", "loop", image, path}) == 0;
+    const QString device = QString::fromLocal8Bit(QStorageInfo(path).device());
+    if (!m_mounted || !device.startsWith("/dev/loop")) {
+        m_unusable = "no loop device can be mounted here";
         return;
     }
     // The device's removable flag, as the system tells it, held at 1.
-    m_flag = folder + ".removable";
-    RunFiles::write(m_flag, "1\n");
-    const QString flag = QFileInfo("/sys/class/block/" + QFileInfo(m_device).fileName()).canonicalFilePath() + "/removable";
-    m_flagHeld = ::mount(QFile::encodeName(m_flag).constData(), QFile::encodeName(flag).constData(), nullptr, MS_BIND,
+    const QString one = folder + ".removable";
+    RunFiles::write(one, "1\n");
+    m_flag = QFileInfo("/sys/class/block/" + QFileInfo(device).fileName()).canonicalFilePath() + "/removable";
+    m_flagHeld = ::mount(QFile::encodeName(one).constData(), QFile::encodeName(m_flag).constData(), nullptr, MS_BIND,
                          nullptr) == 0;
-    m_flag = flag;
-    m_mounted = m_flagHeld && ::mount(QFile::encodeName(m_device).constData(), QFile::encodeName(path).constData(),
-                                      "ext2", 0, nullptr) == 0;
-    if (!m_mounted || ::chown(QFile::encodeName(path).constData(), TestEnvironment::OrdinaryUserId,
-                              TestEnvironment::OrdinaryUserId) != 0)
+    if (!m_flagHeld || ::chown(QFile::encodeName(path).constData(), TestEnvironment::OrdinaryUserId,
+                               TestEnvironment::OrdinaryUserId) != 0)
         m_unusable = "no removable loop device can be mounted here";
 }
 
 ChildDisk::Stick::~Stick()
 {
-    if (m_mounted)
-        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
     if (m_flagHeld)
         ::umount2(QFile::encodeName(m_flag).constData(), MNT_DETACH);
-    if (!m_device.isEmpty())
-        RunFiles::tool("losetup", {"--detach", m_device});
+    if (m_mounted)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
 }
 
 bool ChildDisk::Drive::insert(const QString &disk)

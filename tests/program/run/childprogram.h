@@ -211,8 +211,6 @@ public:
     const QString path;
 
 private:
-    QString m_image;
-    QString m_device;
     QString m_flag;
     bool m_flagHeld = false;
     bool m_mounted = false;

@@ -2237,6 +2237,27 @@ TEST_F(ChildRunTest, AScheduledOverwriteTakesThePreviousSetsRoomOnlyWhenTheNewSe
     EXPECT_EQ(RunFiles::tool("7z", {"t", disks.first.path + "/Data.zip"}), 0);
 }
 
+// A program started beside the one under test, killed as the scope ends.
+struct KilledAtScopeEnd
+{
+    QProcess &program;
+    ~KilledAtScopeEnd()
+    {
+        program.kill();
+        program.waitForFinished();
+    }
+};
+
+// The names the viewer's list shows, sorted.
+QStringList listedNames(ChildHand &hand)
+{
+    QStringList names;
+    for (const QStringList &cells : hand.rows("lstMain"))
+        names << cells.value(0);
+    names.sort();
+    return names;
+}
+
 // A set spanned over two disks by a scheduled run, opened as a user opens an archive (its
 // last part, the program started with the file), that last disk in the drive: the viewer
 // asks for disk 1 naming the drive it goes into and the backup, and once disk 1 is in and
@@ -2258,15 +2279,7 @@ TEST_F(ChildRunTest, TheViewersDiskRequestNamesTheDriveAndTheBackup)
     ChildHand hand(child);
     QProcess program;
     ASSERT_TRUE(child.startAnother(program, {drive.path + "/Data.z02"}));
-    struct Ended
-    {
-        QProcess &program;
-        ~Ended()
-        {
-            program.kill();
-            program.waitForFinished();
-        }
-    } ended{program};
+    const KilledAtScopeEnd ended{program};
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     ASSERT_TRUE(hand.waitForText("Please insert disk #1", ChildProgram::GuardMilliseconds))
         << QJsonDocument(hand.windows()).toJson().toStdString();
@@ -2281,15 +2294,9 @@ TEST_F(ChildRunTest, TheViewersDiskRequestNamesTheDriveAndTheBackup)
 
     ASSERT_TRUE(drive.insert(first.path));
     ASSERT_TRUE(hand.clickButton("OK"));
-    const auto listed = [&] {
-        QStringList names;
-        for (const QStringList &cells : hand.rows("lstMain"))
-            names << cells.value(0);
-        return names;
-    };
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return !listed().isEmpty(); }, ChildProgram::GuardMilliseconds))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !listedNames(hand).isEmpty(); }, ChildProgram::GuardMilliseconds))
         << QJsonDocument(hand.windows()).toJson().toStdString();
-    EXPECT_EQ(listed(), QStringList{"big.bin"}) << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_EQ(listedNames(hand), QStringList{"big.bin"}) << QJsonDocument(hand.windows()).toJson().toStdString();
     // The set read whole, no other disk is asked for.
     EXPECT_FALSE(QJsonDocument(hand.windows()).toJson().contains("Please insert disk"))
         << QJsonDocument(hand.windows()).toJson().toStdString();
@@ -2394,6 +2401,37 @@ void expectSetWhole(ChildProgram &child, const Sticks &sticks, const QStringList
         ASSERT_TRUE(QFile::copy(sticks.path(names[n]) + "/Data.zip", set + piece));
     }
     EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0) << folder.toStdString();
+}
+
+// Marks the source with the set about to be written: a file named after it, the only one so
+// named (of one size, whatever the set: the sets' other parts stay alike).
+void markSource(ChildProgram &world, const QString &source, const QString &set)
+{
+    for (const QString &name : QDir(source).entryList({"mark*.txt"}, QDir::Files))
+        QFile::remove(source + '/' + name);
+    RunFiles::write(source + "/mark" + set + ".txt", set.toUtf8());
+    world.handOver(source);
+}
+
+// Writes "Span" once for each set named ("A", "B", ...) on schedule, each on sticks of its
+// own ("A1", "A2", ... up to `disks`), the source marked with the set.
+void writeSets(ChildProgram &world, Sticks &sticks, const QString &source, const QStringList &sets, int disks)
+{
+    for (const QString &set : sets) {
+        SCOPED_TRACE(set.toStdString());
+        markSource(world, source, set);
+        world.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(set + "1"));
+        ChildHand hand(world);
+        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(hand.reached());
+        QStringList names;
+        for (int disk = 1; disk <= disks; ++disk)
+            names << set + QString::number(disk);
+        giveSticks(world, hand, sticks, names);
+        ASSERT_TRUE(world.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(world.stored("Span", "Backup", "Status"), "OK") << world.applicationLog().join('\n').toStdString();
+    }
 }
 
 // A set over three sticks (Overwrite), run three times, a few files changed each time:
@@ -2527,21 +2565,9 @@ TEST_F(ChildRunTest, RotatedSetsUnderOverwriteAreCalledWhatTheyAre)
     child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 2, RemovableSpanStored);
     const QString configuration = child.configuration("Span");
     const QString archive = sticks.drive.path + "/Data.zip";
-    for (const QString set : {"A", "B"}) {
-        SCOPED_TRACE(set.toStdString());
-        RunFiles::write(source + "/mark.txt", set.toUtf8());
-        child.handOver(source);
-        child.makeDue("Span");
-        ASSERT_TRUE(sticks.insert(set + "1"));
-        ChildHand hand(child);
-        if (const QString why = hand.unusable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        giveSticks(child, hand, sticks, {set + "1", set + "2"});
-        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
-    }
+    if (const QString why = ChildHand(child).unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeSets(child, sticks, source, {"A", "B"}, 2));
     const QByteArray b1 = sticks.part("B1");
     const QByteArray b2 = sticks.part("B2");
     const QList<ArchiveRecord::SpannedSet> before = ArchiveRecord::sets(configuration, archive);
@@ -2551,8 +2577,7 @@ TEST_F(ChildRunTest, RotatedSetsUnderOverwriteAreCalledWhatTheyAre)
     Profile::writeString(configuration, "Destination", "IfExist", "1");
     child.handOver(configuration);
     child.setOption("ShowMessage", "1");
-    RunFiles::write(source + "/mark.txt", "C");
-    child.handOver(source);
+    markSource(child, source, "C");
     ASSERT_TRUE(sticks.insert("A1"));
     ChildHand hand(child);
     ASSERT_NO_FATAL_FAILURE(runByHand(child, hand, "Span"));
@@ -2626,29 +2651,16 @@ TEST_F(ChildRunTest, SetsWithAlikePartsKeepTheirOwnPartsAfterAFailedRun)
         world.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, c.keepLast, RemovableSpanStored);
         const QString configuration = world.configuration("Span");
         const QString archive = sticks.drive.path + "/Data.zip";
-        for (const QString set : {"A", "B"}) {
-            SCOPED_TRACE(set.toStdString());
-            RunFiles::write(source + "/mark.txt", set.toUtf8());
-            world.handOver(source);
-            world.makeDue("Span");
-            ASSERT_TRUE(sticks.insert(set + "1"));
-            ChildHand hand(world);
-            if (const QString why = hand.unusable(); !why.isEmpty())
-                GTEST_SKIP() << why.toStdString();
-            ASSERT_TRUE(world.start());
-            ASSERT_TRUE(hand.reached());
-            giveSticks(world, hand, sticks, {set + "1", set + "2", set + "3"});
-            ASSERT_TRUE(world.runToEnd("Span", ChildProgram::GuardMilliseconds));
-            ASSERT_EQ(world.stored("Span", "Backup", "Status"), "OK") << world.applicationLog().join('\n').toStdString();
-        }
+        if (const QString why = ChildHand(world).unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_NO_FATAL_FAILURE(writeSets(world, sticks, source, {"A", "B"}, 3));
         ASSERT_EQ(sticks.part("A2"), sticks.part("B2")) << "the middle parts differ";
         ASSERT_NE(sticks.part("A3"), sticks.part("B3"));
         const QList<ArchiveRecord::SpannedSet> written = ArchiveRecord::sets(configuration, archive);
         ASSERT_EQ(written.size(), 2);
         const ArchiveRecord::SpannedSet b = written[1];
 
-        RunFiles::write(source + "/mark.txt", "C");
-        world.handOver(source);
+        markSource(world, source, "C");
         ASSERT_TRUE(sticks.insert("A1"));
         ChildHand hand(world);
         if (c.overwrite) {
@@ -2708,44 +2720,17 @@ TEST_F(ChildRunTest, TheViewerRestoresOnlyTheSetItListed)
     const QString source = child.folder("source");
     RunFiles::write(source + "/big.bin", RunFiles::noise(1300000));
     child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 0, RemovableSpanStored);
-    for (const QString set : {"A", "B"}) {
-        SCOPED_TRACE(set.toStdString());
-        QFile::remove(source + "/markA.txt");
-        RunFiles::write(source + "/mark" + set + ".txt", set.toUtf8());
-        child.handOver(source);
-        child.makeDue("Span");
-        ASSERT_TRUE(sticks.insert(set + "1"));
-        ChildHand hand(child);
-        if (const QString why = hand.unusable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        giveSticks(child, hand, sticks, {set + "1", set + "2"});
-        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
-    }
+    if (const QString why = ChildHand(child).unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeSets(child, sticks, source, {"A", "B"}, 2));
 
     ASSERT_TRUE(sticks.insert("A2"));
     ChildHand hand(child);
     QProcess program;
     ASSERT_TRUE(child.startAnother(program, {sticks.drive.path + "/Data.zip"}));
-    struct Ended
-    {
-        QProcess &program;
-        ~Ended()
-        {
-            program.kill();
-            program.waitForFinished();
-        }
-    } ended{program};
+    const KilledAtScopeEnd ended{program};
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    const auto listed = [&] {
-        QStringList names;
-        for (const QStringList &cells : hand.rows("lstMain"))
-            names << cells.value(0);
-        names.sort();
-        return names;
-    };
+    const auto listed = [&hand] { return listedNames(hand); };
     ASSERT_TRUE(hand.waitForText("Please insert disk #1", ChildProgram::GuardMilliseconds));
     ASSERT_TRUE(sticks.insert("A1"));
     ASSERT_TRUE(hand.clickButton("OK"));
