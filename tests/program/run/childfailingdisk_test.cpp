@@ -6,6 +6,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -104,6 +105,11 @@ TEST_F(ChildFailingDiskTest, AStickThatFailsItsWritesIsToldAsAFailedDiskWithItsN
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "Disk 2 could not be written: an input/output error")) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "disk full")) << log.join('\n').toStdString();
+    // The run's end gives the reason with its result, as its box does in a run by hand.
+    const qsizetype ended = log.indexOf(QRegularExpression(".*The archive could not be written\\..*"));
+    ASSERT_GE(ended, 0) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.value(ended + 1).startsWith("Disk 2 could not be written: an input/output error"))
+        << log.join('\n').toStdString();
 }
 
 } // namespace

@@ -2159,6 +2159,10 @@ TEST_F(ChildRunTest, OverwriteAsksBeforeItFirstRemovesThePreviousSetForRoomAndAS
         const QStringList log = child.applicationLog();
         EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
+        // Stopped at the question, no disk was asked for and not given.
+        if (QByteArray(stop.answer) == "Cancel") {
+            EXPECT_FALSE(logHas(log, "not inserted")) << log.join('\n').toStdString();
+        }
         EXPECT_FALSE(logHas(log, "Neither this backup's previous set nor the new one is whole"))
             << log.join('\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(previous.expectWhole(child, disks, QStringLiteral("set-") + stop.answer));
@@ -2211,6 +2215,8 @@ TEST_F(ChildRunTest, AScheduledOverwriteTakesThePreviousSetsRoomOnlyWhenTheNewSe
     EXPECT_EQ(scheduledRun(), QString());
     QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    // Nobody was asked for a disk: none is said not to have been given.
+    EXPECT_FALSE(logHas(log, "not inserted")) << log.join('\n').toStdString();
     const QRegularExpression kept(
         "The disk in the drive has no room for part 1 of the new set, and the run did not remove from it the previous "
         "backup, which this run set aside on it as Data1\\.zip: the rest of the new set, of up to (\\d+) bytes, is not "
@@ -2517,6 +2523,15 @@ TEST_F(ChildRunTest, AStoppedRunsPartsGoWhenTheirSticksAreGivenAtAnyRequest)
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         ASSERT_EQ(child.stored("Span", "Backup", "Status"), "Error");
         left = {ArchiveRecord::identify(sticks.path("1") + "/Data.zip"), ArchiveRecord::identify(sticks.path("2") + "/Data.zip")};
+        // Each part named as its stick holds it.
+        const QStringList log = child.applicationLog();
+        for (const char *name : {"1", "2"})
+            EXPECT_TRUE(logHas(log, QString("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "
+                                             "disk it was written to, under the name %3.")
+                                        .arg(name)
+                                        .arg(QFileInfo(sticks.path(name) + "/Data.zip").size())
+                                        .arg(archive)))
+                << log.join('\n').toStdString();
         EXPECT_EQ(ArchiveRecord::unfinishedParts(configuration, archive),
                   (QList<ArchiveRecord::SpannedSet>{{{}, {{1, left[0]}, {2, left[1]}}, false, true}}))
             << RunFiles::read(configuration).toStdString();

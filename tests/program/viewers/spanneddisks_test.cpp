@@ -192,6 +192,35 @@ TEST_F(SpannedDisks, CancelAtADiskRequestStopsAtOnce)
 // file alike (a file after it changed, its size and time kept), is refused when offered
 // for disk 1, with the reason; the set's own disk 1 is then taken and every file restored
 // as the first backup holds it.
+// A set's first disk that also holds a whole archive under a numbered copy of the set's name
+// (the previous backup a run that did not finish set aside there): the request for the set's
+// last disk names it, so that it can be opened instead; a part of a set beside it is no whole
+// archive and is not named.
+TEST_F(SpannedDisks, TheRequestForTheLastDiskNamesAWholeArchiveBesideTheFirst)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    disks.put("disk1");
+    ZipEngine whole;
+    whole.AddFileSpec(src + "/f1.bin");
+    whole.setArchivePath(disks.mount() + "/set1.zip");
+    ASSERT_EQ(whole.StartZip(), ZipResult::Success);
+    ASSERT_TRUE(QFile::copy(archive, disks.mount() + "/set2.zip"));
+    answerDisks(disks, "disk", 3, QMessageBox::Cancel);
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+    ASSERT_FALSE(script.boxes.isEmpty());
+    const QString asked = script.boxes.first().text;
+    EXPECT_TRUE(asked.startsWith("This zip file is part of a multiple disks zip file. Please insert the last disk of "
+                                 "the set."))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains("This disk also holds set1.zip, a whole archive: to see the backup it holds, Cancel "
+                               "and open set1.zip."))
+        << asked.toStdString();
+    EXPECT_FALSE(asked.contains("set2.zip")) << asked.toStdString();
+}
+
 TEST_F(SpannedDisks, DiskOneOfALaterBackupOfTheSameSizeIsRefused)
 {
     SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
