@@ -15,7 +15,7 @@ void ZipListedBatch::add(quint64 index, const ZipEntryInfo &entry, bool excluded
 {
     // A name that is not UTF-8 keeps its own bytes, which its text shows as replacement
     // characters.
-    const QByteArray name = entry.nativeName.isEmpty() ? entry.name.toUtf8() : entry.nativeName;
+    const QByteArray name = entry.nameBytes();
     const QByteArray comment = entry.comment.toUtf8();
     const qint64 size = entry.sizeUnknown ? UnknownSize : qint64(entry.size);
     const qint64 compressedSize = entry.sizeUnknown ? UnknownSize : qint64(entry.compressedSize);

@@ -3,7 +3,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/system/nativename.h"
 #include "platform/system/regionalformat.h"
-#include "platform/zip/ziparchiveoperation.h"
+#include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
@@ -54,22 +54,6 @@ QString crcText(quint32 crc)
     return text;
 }
 
-// What Restore makes of an entry stored under `name` (the whole name, as stored): a name
-// from the root or a drive, or one whose ".." climbs above the folder it is restored
-// into, is refused; a link is made as a link.
-quint8 restoreMarks(QByteArrayView name, bool link)
-{
-    ZipEntryInfo entry;
-    entry.name = QString::fromLatin1(name);
-    quint8 marks = link ? ListedEntries::Link : 0;
-    if (ZipArchiveOperation::nameRefusal(entry) != ZipResult::WarnUnsafeName)
-        return marks;
-    // Refused for where it leads: from the root or a drive, else above the folder.
-    const QString &text = entry.name;
-    const bool fromDrive = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
-    return marks | (text.startsWith(u'/') || fromDrive ? ListedEntries::Absolute : ListedEntries::Climbing);
-}
-
 } // namespace
 
 void ListedEntries::clear()
@@ -79,7 +63,28 @@ void ListedEntries::clear()
     m_folders = {};
     m_folderNumbers = {};
     m_comments = {};
+    m_links.clear();
     m_zerosEmpty = 0;
+}
+
+quint8 ListedEntries::restoreMarks(QByteArrayView name, bool link)
+{
+    // Judged as a restore of every entry with their stored paths judges it, below the
+    // shortest folder ("/"): a name too long there is too long anywhere.
+    const ZipExtractPath::Place place = ZipExtractPath::place(name, true, 1, m_cleaned);
+    quint8 marks = link ? Link : 0;
+    switch (place.refusal) {
+    case 0:
+        if (m_links.reach(place.path))
+            return marks | ThroughLink;
+        if (link)
+            m_links.add(place.path);
+        return marks;
+    case ZipResult::WarnUnsafeName: return marks | (place.fromRoot ? Absolute : Climbing);
+    case ZipResult::WarnNameWithNul: return marks | NulInName;
+    case ZipResult::WarnNameTooLong: return marks | TooLong;
+    default: return marks;
+    }
 }
 
 quint32 ListedEntries::folderNumber(QByteArrayView folder)
@@ -142,6 +147,12 @@ QString ListedEntries::markedName(const Entry &entry) const
         shown += QStringLiteral("  (absolute path)");
     if (entry.marks & Climbing)
         shown += QStringLiteral("  (climbs out of the folder)");
+    if (entry.marks & NulInName)
+        shown += QStringLiteral("  (holds a NUL character)");
+    if (entry.marks & TooLong)
+        shown += QStringLiteral("  (too long for the file system)");
+    if (entry.marks & ThroughLink)
+        shown += QStringLiteral("  (through a symbolic link)");
     if (entry.marks & Link)
         shown += QStringLiteral("  (symbolic link)");
     return shown;
