@@ -22,7 +22,7 @@ void ZipListedBatch::add(quint64 index, const ZipEntryInfo &entry, bool excluded
     m_entries.push_back({index, size, compressedSize, listedTime(entry.modified),
                          listedTime(entry.accessed), listedTime(entry.created), quint32(m_texts.size()),
                          quint32(name.size()), quint32(comment.size()), entry.crc, qint32(entry.attributes), entry.disk,
-                         qint16(entry.method), entry.encrypted, excluded, entry.isSymLink()});
+                         qint16(entry.method), entry.encrypted, excluded, entry.isSymLink(), quint16(entry.unixMode)});
     m_texts += name;
     m_texts += comment;
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The first of the entries for each key they have.
@@ -52,6 +54,43 @@ QString crcText(quint32 crc)
     for (qsizetype figure = 0; figure < figures; ++figure)
         text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (4 * (figures - 1 - figure))) & 0xf]);
     return text;
+}
+
+// The type and permission bits as `ls -l` writes them: the type ("-" for a file, and
+// for an entry that keeps only permissions), then read, write and run for the owner, the
+// group and others, with set-user-ID, set-group-ID and the sticky bit in the run places
+// ("s", "s" and "t" where the run bit is set too, else "S", "S" and "T").
+QString unixModeText(quint16 mode)
+{
+    char text[10];
+    switch (mode & S_IFMT) {
+    case 0:
+    case S_IFREG: text[0] = '-'; break;
+    case S_IFDIR: text[0] = 'd'; break;
+    case S_IFLNK: text[0] = 'l'; break;
+    case S_IFIFO: text[0] = 'p'; break;
+    case S_IFCHR: text[0] = 'c'; break;
+    case S_IFBLK: text[0] = 'b'; break;
+    case S_IFSOCK: text[0] = 's'; break;
+    default: text[0] = '?'; break;
+    }
+    static constexpr struct
+    {
+        int shift;
+        mode_t special;
+        char set, unset;
+    } classes[] = {{6, S_ISUID, 's', 'S'}, {3, S_ISGID, 's', 'S'}, {0, S_ISVTX, 't', 'T'}};
+    char *out = text + 1;
+    for (const auto &c : classes) {
+        const unsigned bits = (mode >> c.shift) & 7u;
+        *out++ = bits & 4 ? 'r' : '-';
+        *out++ = bits & 2 ? 'w' : '-';
+        if (mode & c.special)
+            *out++ = bits & 1 ? c.set : c.unset;
+        else
+            *out++ = bits & 1 ? 'x' : '-';
+    }
+    return QString::fromLatin1(text, sizeof text);
 }
 
 } // namespace
@@ -114,7 +153,7 @@ void ListedEntries::add(const ZipListedBatch &batch)
         const quint32 entry = quint32(m_entries.size());
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
                              listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
-                             listed.method, listed.encrypted, restoreMarks(name, listed.link)});
+                             listed.method, listed.encrypted, restoreMarks(name, listed.link), listed.unixMode});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -174,7 +213,10 @@ QString ListedEntries::text(quint32 number, int column) const
     case CommentColumn: return m_comments.value(number);
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);
-    case AttributesColumn: return modZipManager::Attributes(entry.attributes);
+    case AttributesColumn:
+        // The entry's type and mode where it keeps them.
+        return entry.unixMode ? modZipManager::Attributes(entry.attributes) + u' ' + unixModeText(entry.unixMode)
+                              : modZipManager::Attributes(entry.attributes);
     case CrcColumn: return entry.size == ZipListedBatch::UnknownSize ? QString() : crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);
     case AccessedColumn: return date(entry.accessed);
@@ -227,7 +269,10 @@ std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
     }
     case FolderColumn:
         return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.folder; });
-    case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
+    case AttributesColumn:
+        return firstOfEachKey(m_entries, [](const Entry &entry) {
+            return quint64(entry.unixMode) << 32 | quint32(entry.attributes);
+        });
     case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
     case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
     case ModifiedColumn:

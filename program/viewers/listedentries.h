@@ -91,6 +91,7 @@ private:
         qint16 method;
         bool encrypted;
         quint8 marks; // Mark bits
+        quint16 unixMode;
     };
     // The marks of the next entry, whose name (with its folders) is `name`.
     quint8 restoreMarks(QByteArrayView name, bool link);

@@ -123,3 +123,51 @@ TEST_F(ViewerOperations, EveryEntryARestoreRefusesIsMarkedWithItsReason)
     EXPECT_EQ(QFileInfo(target + "/sub/twice").symLinkTarget(), target + "/sub/a");
     EXPECT_EQ(pathsBelow(target), QStringList({"lnk", "lnkbeside.txt", "ok.txt", "sub/twice"}));
 }
+
+// The Attributes cell shows the seven attribute letters, and after them an entry's
+// type and mode as `ls -l` writes them where the archive keeps them (made on Unix): a
+// pipe, a device or a socket is told from a file, set-user-ID, set-group-ID and the
+// sticky bit show with or without the run bit beneath them.
+TEST_F(ViewerOperations, AttributesShowTheKindAndModeOfEachEntry)
+{
+    const struct
+    {
+        const char *name;
+        int system;
+        quint32 external;
+        const char *attributes;
+    } cases[] = {
+        {"pipe", 3, 0010644u << 16, "------- prw-r--r--"},
+        {"chardevice", 3, 0020600u << 16, "------- crw-------"},
+        {"blockdevice", 3, 0060660u << 16, "------- brw-rw----"},
+        {"socket", 3, 0140755u << 16, "------- srwxr-xr-x"},
+        {"setuid", 3, 0104755u << 16, "------- -rwsr-xr-x"},
+        {"setuid-unrunnable", 3, 0104644u << 16, "------- -rwSr--r--"},
+        {"setgid", 3, 0102755u << 16, "------- -rwxr-sr-x"},
+        {"setgid-unrunnable", 3, 0102640u << 16, "------- -rw-r-S---"},
+        {"sticky", 3, 0101777u << 16, "------- -rwxrwxrwt"},
+        {"sticky-unrunnable", 3, 0101666u << 16, "------- -rw-rw-rwT"},
+        {"readonly", 3, 0100444u << 16 | 0x20, "A---R-- -r--r--r--"},
+        {"modeonly", 3, 0000640u << 16, "------- -rw-r-----"},
+        {"link", 3, 0120777u << 16, "------- lrwxrwxrwx"},
+        {"dos.txt", 0, 0x21, "A---R--"},
+    };
+    QStringList arguments{"-c",
+                          "import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                          "    for at in range(2, len(sys.argv), 3):\n"
+                          "        info = zipfile.ZipInfo(sys.argv[at])\n"
+                          "        info.create_system = int(sys.argv[at + 1])\n"
+                          "        info.external_attr = int(sys.argv[at + 2])\n"
+                          "        z.writestr(info, 'x')\n",
+                          dir.filePath("kinds.zip")};
+    QStringList expected;
+    for (const auto &c : cases) {
+        arguments << c.name << QString::number(c.system) << QString::number(c.external);
+        expected << QString(" | ") + c.attributes;
+    }
+    const ZipTestTools::Run made = ZipTestTools::run(TestEnvironment::python(), arguments);
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    open(dir.filePath("kinds.zip"));
+    EXPECT_EQ(shownEntries(*viewer->lstMain, ListedEntries::AttributesColumn), expected);
+}
