@@ -14,36 +14,50 @@
 
 namespace {
 
-// An entry of an archive made for a test: a file holding `data`, or a link to it.
+// The external attributes of an entry made on Unix with that mode.
+constexpr quint32 UnixMode(quint32 mode)
+{
+    return mode << 16;
+}
+
+// An entry of an archive made for a test: by default a file made on Unix (0644); a link
+// holds its target.
 struct MadeEntry
 {
     QByteArray name; // "\x01" stands for a NUL, put into the archive's bytes after
-    bool link;
     QByteArray data;
+    quint32 external = UnixMode(0100644);
+    int system = 3; // Unix; 0 for MS-DOS
 };
 
-// Writes the entries, in their order, into a new archive made on Unix (files 0644).
+MadeEntry linkTo(const QByteArray &name, const QByteArray &target)
+{
+    return {name, target, UnixMode(0120777)};
+}
+
+// Writes the entries, in their order, into a new archive.
 void makeArchive(const QString &archive, const QList<MadeEntry> &entries)
 {
     QStringList arguments{"-c",
                           "import sys, zipfile\n"
                           "nuls = []\n"
                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                          "    for at in range(2, len(sys.argv), 3):\n"
+                          "    for at in range(2, len(sys.argv), 4):\n"
                           "        name = sys.argv[at]\n"
                           "        info = zipfile.ZipInfo(name.replace('\\x01', 'Z'))\n"
                           "        if '\\x01' in name:\n"
                           "            nuls.append((info.filename.encode(), name.replace('\\x01', '\\x00').encode()))\n"
-                          "        info.create_system = 3\n"
-                          "        info.external_attr = (0o120777 if sys.argv[at + 1] == 'l' else 0o100644) << 16\n"
-                          "        z.writestr(info, sys.argv[at + 2])\n"
+                          "        info.external_attr = int(sys.argv[at + 2])\n"
+                          "        info.create_system = int(sys.argv[at + 3])\n"
+                          "        z.writestr(info, sys.argv[at + 1])\n"
                           "data = open(sys.argv[1], 'rb').read()\n"
                           "for made, meant in nuls:\n"
                           "    data = data.replace(made, meant)\n"
                           "open(sys.argv[1], 'wb').write(data)\n",
                           archive};
     for (const MadeEntry &entry : entries)
-        arguments << QString::fromLatin1(entry.name) << (entry.link ? "l" : "f") << QString::fromLatin1(entry.data);
+        arguments << QString::fromLatin1(entry.name) << QString::fromLatin1(entry.data) << QString::number(entry.external)
+                  << QString::number(entry.system);
     const ZipTestTools::Run made = ZipTestTools::run(TestEnvironment::python(), arguments);
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
 }
@@ -78,19 +92,19 @@ TEST_F(ViewerOperations, EveryEntryARestoreRefusesIsMarkedWithItsReason)
         int refusal; // the restore's warning, 0 when it restores the entry
     };
     const QList<Case> cases{
-        {{"ok.txt", false, "sound\n"}, "", "ok.txt", 0},
-        {{"lnk", true, "elsewhere"}, "", "lnk  (symbolic link)", 0},
-        {{"lnk/through.txt", false, "through\n"}, "lnk", "through.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"lnk/deeper/more.txt", false, "deeper\n"}, "lnk/deeper", "more.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"sub/../lnk/back.txt", false, "back\n"}, "sub/../lnk", "back.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"lnkbeside.txt", false, "beside\n"}, "", "lnkbeside.txt", 0},
-        {{"sub/twice", true, "a"}, "sub", "twice  (symbolic link)", 0},
-        {{"sub/twice", false, "at the link's place\n"}, "sub", "twice  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"long/" + longPart, false, "long\n"}, "long", longPart + "  (too long for the file system)", ZipResult::WarnNameTooLong},
-        {{deepFolder + "/deep.txt", false, "deep\n"}, deepFolder, "deep.txt  (too long for the file system)", ZipResult::WarnNameTooLong},
-        {{"../up.txt", false, "up\n"}, "..", "up.txt  (climbs out of the folder)", ZipResult::WarnUnsafeName},
-        {{"/abs.txt", false, "absolute\n"}, "/", "abs.txt  (absolute path)", ZipResult::WarnUnsafeName},
-        {{"nul\x01name.txt", false, "nul\n"}, "", "nul\\u0000name.txt  (holds a NUL character)", ZipResult::WarnNameWithNul},
+        {{"ok.txt", "sound\n"}, "", "ok.txt", 0},
+        {linkTo("lnk", "elsewhere"), "", "lnk  (symbolic link)", 0},
+        {{"lnk/through.txt", "through\n"}, "lnk", "through.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {{"lnk/deeper/more.txt", "deeper\n"}, "lnk/deeper", "more.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {{"sub/../lnk/back.txt", "back\n"}, "sub/../lnk", "back.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {{"lnkbeside.txt", "beside\n"}, "", "lnkbeside.txt", 0},
+        {linkTo("sub/twice", "a"), "sub", "twice  (symbolic link)", 0},
+        {{"sub/twice", "at the link's place\n"}, "sub", "twice  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {{"long/" + longPart, "long\n"}, "long", longPart + "  (too long for the file system)", ZipResult::WarnNameTooLong},
+        {{deepFolder + "/deep.txt", "deep\n"}, deepFolder, "deep.txt  (too long for the file system)", ZipResult::WarnNameTooLong},
+        {{"../up.txt", "up\n"}, "..", "up.txt  (climbs out of the folder)", ZipResult::WarnUnsafeName},
+        {{"/abs.txt", "absolute\n"}, "/", "abs.txt  (absolute path)", ZipResult::WarnUnsafeName},
+        {{"nul\x01name.txt", "nul\n"}, "", "nul\\u0000name.txt  (holds a NUL character)", ZipResult::WarnNameWithNul},
     };
     QList<MadeEntry> entries;
     for (const Case &c : cases)
@@ -132,42 +146,31 @@ TEST_F(ViewerOperations, AttributesShowTheKindAndModeOfEachEntry)
 {
     const struct
     {
-        const char *name;
-        int system;
-        quint32 external;
+        MadeEntry entry;
         const char *attributes;
     } cases[] = {
-        {"pipe", 3, 0010644u << 16, "------- prw-r--r--"},
-        {"chardevice", 3, 0020600u << 16, "------- crw-------"},
-        {"blockdevice", 3, 0060660u << 16, "------- brw-rw----"},
-        {"socket", 3, 0140755u << 16, "------- srwxr-xr-x"},
-        {"setuid", 3, 0104755u << 16, "------- -rwsr-xr-x"},
-        {"setuid-unrunnable", 3, 0104644u << 16, "------- -rwSr--r--"},
-        {"setgid", 3, 0102755u << 16, "------- -rwxr-sr-x"},
-        {"setgid-unrunnable", 3, 0102640u << 16, "------- -rw-r-S---"},
-        {"sticky", 3, 0101777u << 16, "------- -rwxrwxrwt"},
-        {"sticky-unrunnable", 3, 0101666u << 16, "------- -rw-rw-rwT"},
-        {"readonly", 3, 0100444u << 16 | 0x20, "A---R-- -r--r--r--"},
-        {"modeonly", 3, 0000640u << 16, "------- -rw-r-----"},
-        {"link", 3, 0120777u << 16, "------- lrwxrwxrwx"},
-        {"dos.txt", 0, 0x21, "A---R--"},
+        {{"pipe", "x", UnixMode(0010644)}, "------- prw-r--r--"},
+        {{"chardevice", "x", UnixMode(0020600)}, "------- crw-------"},
+        {{"blockdevice", "x", UnixMode(0060660)}, "------- brw-rw----"},
+        {{"socket", "x", UnixMode(0140755)}, "------- srwxr-xr-x"},
+        {{"setuid", "x", UnixMode(0104755)}, "------- -rwsr-xr-x"},
+        {{"setuid-unrunnable", "x", UnixMode(0104644)}, "------- -rwSr--r--"},
+        {{"setgid", "x", UnixMode(0102755)}, "------- -rwxr-sr-x"},
+        {{"setgid-unrunnable", "x", UnixMode(0102640)}, "------- -rw-r-S---"},
+        {{"sticky", "x", UnixMode(0101777)}, "------- -rwxrwxrwt"},
+        {{"sticky-unrunnable", "x", UnixMode(0101666)}, "------- -rw-rw-rwT"},
+        {{"readonly", "x", UnixMode(0100444) | 0x20}, "A---R-- -r--r--r--"},
+        {{"modeonly", "x", UnixMode(0000640)}, "------- -rw-r-----"},
+        {linkTo("link", "x"), "------- lrwxrwxrwx"},
+        {{"dos.txt", "x", 0x21, 0}, "A---R--"},
     };
-    QStringList arguments{"-c",
-                          "import sys, zipfile\n"
-                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                          "    for at in range(2, len(sys.argv), 3):\n"
-                          "        info = zipfile.ZipInfo(sys.argv[at])\n"
-                          "        info.create_system = int(sys.argv[at + 1])\n"
-                          "        info.external_attr = int(sys.argv[at + 2])\n"
-                          "        z.writestr(info, 'x')\n",
-                          dir.filePath("kinds.zip")};
+    QList<MadeEntry> entries;
     QStringList expected;
     for (const auto &c : cases) {
-        arguments << c.name << QString::number(c.system) << QString::number(c.external);
+        entries << c.entry;
         expected << QString(" | ") + c.attributes;
     }
-    const ZipTestTools::Run made = ZipTestTools::run(TestEnvironment::python(), arguments);
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    makeArchive(dir.filePath("kinds.zip"), entries);
     open(dir.filePath("kinds.zip"));
     EXPECT_EQ(shownEntries(*viewer->lstMain, ListedEntries::AttributesColumn), expected);
 }
