@@ -11,8 +11,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace {
@@ -93,7 +95,28 @@ QString unixModeText(quint16 mode)
     return QString::fromLatin1(text, sizeof text);
 }
 
+// Asks the system for large pages (transparent huge pages of 2 MiB, on x86-64 and ARM64
+// with pages of 4 KiB) for the whole large pages inside the room: a million entries
+// take 80 MB, whose fresh pages, touched one by one as the entries come, cost a fault
+// each, longer than keeping the entries takes otherwise.
+void askForLargePages(const void *room, size_t size)
+{
+    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(room) + LargePage - 1) & ~(LargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(LargePage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
 } // namespace
+
+void ListedEntries::reserve(qsizetype entries)
+{
+    if (size_t(entries) <= m_entries.capacity())
+        return;
+    m_entries.reserve(size_t(entries));
+    askForLargePages(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+}
 
 void ListedEntries::clear()
 {

@@ -55,7 +55,7 @@ public:
     void add(const ZipListedBatch &batch);
     qsizetype count() const { return qsizetype(m_entries.size()); }
     // Room for that many entries at once, rather than as they come.
-    void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
+    void reserve(qsizetype entries);
     bool anyEncrypted() const;
 
     // The entry's name (its folder aside), without the marks its cell shows.
