@@ -18,7 +18,6 @@ public:
     void add(QByteArrayView place);
     // Whether an entry at `place` would be written through a link kept.
     bool reach(QByteArrayView place) const;
-    bool isEmpty() const { return m_ways.isEmpty(); }
     void clear();
 
 private:
