@@ -532,7 +532,9 @@ ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
     : path(folder)
 {
     if (!ownMounts()) {
-        m_unusable = "disks cannot be mounted here (the tests must run as root)";
+        m_unusable = ChildProgram::asOrdinaryUser()
+                         ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
+                         : "disks cannot be mounted here (the tests must run as root)";
         return;
     }
     const QString image = folder + ".img";

@@ -2409,6 +2409,18 @@ void expectSetWhole(ChildProgram &child, const Sticks &sticks, const QStringList
     EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0) << folder.toStdString();
 }
 
+// Writes "Span" (spanned over removable disks, stored) of a source holding one large file of
+// `bytes` to the sticks' drive, with the existing-file action and Keep last given: the
+// sets' parts fill their sticks but the last. The source folder.
+QString writeStickSpan(ChildProgram &world, const Sticks &sticks, qint64 bytes, int ifExist, int keepLast)
+{
+    const QString source = world.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(bytes));
+    world.handOver(source);
+    world.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", ifExist, keepLast, RemovableSpanStored);
+    return source;
+}
+
 // Marks the source with the set about to be written: a file named after it, the only one so
 // named (of one size, whatever the set: the sets' other parts stay alike).
 void markSource(ChildProgram &world, const QString &source, const QString &set)
@@ -2450,10 +2462,8 @@ TEST_F(ChildRunTest, OverwriteOntoItsOwnThreeSticksWritesEachSetOnThreeSticks)
     Sticks sticks(child, {"1", "2", "3"});
     if (const QString why = sticks.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString source = child.folder("source");
     // Parts of about 906 KiB on the first two sticks, a third of about 530 KiB.
-    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
-    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 1, 0, RemovableSpanStored);
+    const QString source = writeStickSpan(child, sticks, 2400000, 1, 0);
     const QStringList names{"1", "2", "3"};
     for (int generation = 1; generation <= 3; ++generation) {
         SCOPED_TRACE(generation);
@@ -2501,10 +2511,7 @@ TEST_F(ChildRunTest, AStoppedRunsPartsGoWhenTheirSticksAreGivenAtAnyRequest)
     Sticks sticks(child, {"1", "2", "3"});
     if (const QString why = sticks.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 0, RemovableSpanStored);
+    const QString source = writeStickSpan(child, sticks, 2400000, 0, 0);
     const QString configuration = child.configuration("Span");
     const QString archive = sticks.drive.path + "/Data.zip";
     const QStringList names{"1", "2", "3"};
@@ -2575,9 +2582,7 @@ TEST_F(ChildRunTest, RotatedSetsUnderOverwriteAreCalledWhatTheyAre)
     Sticks sticks(child, {"A1", "A2", "B1", "B2"});
     if (const QString why = sticks.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(1300000));
-    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 2, RemovableSpanStored);
+    const QString source = writeStickSpan(child, sticks, 1300000, 0, 2);
     const QString configuration = child.configuration("Span");
     const QString archive = sticks.drive.path + "/Data.zip";
     if (const QString why = ChildHand(child).unusable(); !why.isEmpty())
@@ -2661,9 +2666,7 @@ TEST_F(ChildRunTest, SetsWithAlikePartsKeepTheirOwnPartsAfterAFailedRun)
         Sticks sticks(world, {"A1", "A2", "A3", "B1", "B2", "B3"});
         if (const QString why = sticks.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        const QString source = world.folder("source");
-        RunFiles::write(source + "/big.bin", RunFiles::noise(2400000));
-        world.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, c.keepLast, RemovableSpanStored);
+        const QString source = writeStickSpan(world, sticks, 2400000, 0, c.keepLast);
         const QString configuration = world.configuration("Span");
         const QString archive = sticks.drive.path + "/Data.zip";
         if (const QString why = ChildHand(world).unusable(); !why.isEmpty())
@@ -2732,9 +2735,7 @@ TEST_F(ChildRunTest, TheViewerRestoresOnlyTheSetItListed)
     Sticks sticks(child, {"A1", "A2", "B1", "B2"});
     if (const QString why = sticks.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(1300000));
-    child.writeScheduled("Span", {source}, sticks.drive.path, "Data.zip", 0, 0, RemovableSpanStored);
+    const QString source = writeStickSpan(child, sticks, 1300000, 0, 0);
     if (const QString why = ChildHand(child).unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_NO_FATAL_FAILURE(writeSets(child, sticks, source, {"A", "B"}, 2));
