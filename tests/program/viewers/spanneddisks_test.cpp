@@ -188,10 +188,6 @@ TEST_F(SpannedDisks, CancelAtADiskRequestStopsAtOnce)
     EXPECT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
 }
 
-// Disk 1 of a later backup of the same files, its part of the same size and its first
-// file alike (a file after it changed, its size and time kept), is refused when offered
-// for disk 1, with the reason; the set's own disk 1 is then taken and every file restored
-// as the first backup holds it.
 // A set's first disk that also holds a whole archive under a numbered copy of the set's name
 // (the previous backup a run that did not finish set aside there): the request for the set's
 // last disk names it, so that it can be opened instead; a part of a set beside it is no whole
@@ -221,6 +217,10 @@ TEST_F(SpannedDisks, TheRequestForTheLastDiskNamesAWholeArchiveBesideTheFirst)
     EXPECT_FALSE(asked.contains("set2.zip")) << asked.toStdString();
 }
 
+// Disk 1 of a later backup of the same files, its part of the same size and its first
+// file alike (a file after it changed, its size and time kept), is refused when offered
+// for disk 1, with the reason; the set's own disk 1 is then taken and every file restored
+// as the first backup holds it.
 TEST_F(SpannedDisks, DiskOneOfALaterBackupOfTheSameSizeIsRefused)
 {
     SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
