@@ -3,19 +3,33 @@
 // files in, or puts his links at their names: his folder is his whatever its mode, nothing
 // of his is run, no folder is made through his links, and each refusal is said with its
 // reason. And an archive he made, opened by the user, lists each entry as it is stored.
+// The program's own folders and files are the user's alone under the umask of systems
+// that give each user a group of his own, and that group counts as the user; a home in
+// another user's folder is said in one box, and the folder beside the program, there, is
+// passed over for the user's data folder; a destination folder another user made first
+// where others can write is refused with his name.
+#include "platform/profile/inifile.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +82,24 @@ protected:
     static QStringList everythingIn(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    // The second user's name, as the program names him.
+    static QString secondUsersName()
+    {
+        const struct passwd *account = ::getpwuid(SecondUser);
+        return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(SecondUser);
+    }
+
+    // The texts of the message boxes the program shows now.
+    static QStringList boxes(ChildHand &hand)
+    {
+        QStringList texts;
+        for (const QJsonValue &window : hand.windows()) {
+            if (!window["text"].toString().isEmpty())
+                texts << window["text"].toString();
+        }
+        return texts;
     }
 
     static constexpr unsigned SecondUser = 65533;
@@ -225,6 +257,327 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     EXPECT_TRUE(ChildProgram::waitFor([&] { return listed().size() == expected.size(); }, ChildProgram::GuardMilliseconds))
         << QJsonDocument(hand.windows()).toJson().toStdString();
     EXPECT_EQ(listed(), expected);
+}
+
+// Under umask 002, the default where each user has a group of his own, the program starts
+// on a fresh home: it makes its home, configurations and templates folders, and its copy of
+// the quick backup's template, for the user alone (here the user's group, nobody's, has
+// other members: a folder it may write would be others'). A configuration the user saves
+// through the program (a clone of his own) is trusted, listed and, once due, run at log-on.
+TEST_F(ChildHomeTest, UnderUmask002AFreshHomeIsTheUsersAloneAndASavedConfigurationRuns)
+{
+    ChildProgram child;
+    child.setUmask(002);
+    const QString home = child.folder("program");
+    ASSERT_TRUE(QDir(home).removeRecursively());
+    const QString templates = home + "/Configurations/Templates";
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(templates + "/QuickBackup.ZVB"); },
+                                      TestEnvironment::HangGuardMilliseconds))
+        << child.errorOutput().toStdString();
+    child.stop();
+    QStringList made{home};
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        made << it.next();
+    for (const QString &own : {home + "/Configurations", templates, templates + "/QuickBackup.ZVB"})
+        EXPECT_TRUE(made.contains(own)) << own.toStdString();
+    for (const QString &own : std::as_const(made)) {
+        EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+            << own.toStdString();
+    }
+
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Seed", {source}, dest, "Seed.zip", 1, 0);
+    child.byHandOnly("Seed");
+    // The hand reaches back from the program started next.
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Seed"); }, ChildProgram::GuardMilliseconds))
+        << "no row shows Seed: " << child.errorOutput().toStdString();
+    // File > New > Clone Configuration..., the name typed into the box.
+    for (const char *key : {"Alt+F", "N", "C", "Return"}) {
+        ASSERT_TRUE(hand.press(key)) << key;
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(hand.waitForWindow("Clone Configuration Seed", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.press("Ctrl+A"));
+    ASSERT_TRUE(hand.type("Data"));
+    ASSERT_TRUE(hand.press("Return"));
+    const auto listed = [&] {
+        for (const QStringList &row : hand.rows("lvConfig")) {
+            if (row.value(0) == "Data")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ChildProgram::waitFor(listed, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    child.stop();
+
+    // The clone as the program saved it, then made due: run at the next log-on.
+    const QString data = child.configuration("Data");
+    struct stat saved;
+    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & (S_IWGRP | S_IWOTH), 0u) << std::oct << saved.st_mode;
+    Profile::writeString(data, "When", "OptManual", "False");
+    Profile::writeString(data, "When", "OptAlways", "True");
+    child.makeDue("Data");
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), saved.st_mode & 07777), 0);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data"));
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip")) << ChildOutput::shownFolder(dest).toStdString();
+}
+
+// A folder or file a group may write is the user's own when that group is the user's private
+// group: his primary group, named as he is, with no other member, nobody else's primary
+// group. Any other group is others. The user and his groups are made up for the program
+// alone (its own account files), and his home, configurations folder and configuration are
+// written by the group: run at log-on when the group is his alone, refused and said
+// otherwise.
+TEST_F(ChildHomeTest, AFolderOrFileTheUsersPrivateGroupMayWriteIsTheUsersOwn)
+{
+    if (const QString why = ChildProgram::cannotMakeUpAccounts(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    constexpr unsigned User = 64990;
+    const QString account = "pendrelown:x:64990:64990::/nonexistent:/usr/sbin/nologin\n";
+    const struct
+    {
+        const char *what;
+        const char *group;
+        const char *otherAccount;
+        mode_t fileMode;
+        // Why the configuration is refused; none: it runs.
+        const char *refused;
+    } cases[] = {
+        {"the user's private group", "pendrelown:x:64990:\n", "", 0664, nullptr},
+        {"a group named as the user with another member", "pendrelown:x:64990:mallory\n", "", 0664,
+         " may be written by others than you"},
+        {"a group named otherwise", "pendrelteam:x:64990:\n", "", 0644, " lies in a folder others can write"},
+        {"a group another user has as his primary group", "pendrelown:x:64990:\n",
+         "mallory:x:64991:64990::/nonexistent:/usr/sbin/nologin\n", 0664, " may be written by others than you"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProgram child(User);
+        const QString accounts = child.folder("accounts");
+        RunFiles::write(accounts + "/passwd", RunFiles::read("/etc/passwd") + account.toUtf8() + c.otherAccount);
+        RunFiles::write(accounts + "/group", RunFiles::read("/etc/group") + c.group);
+        child.setAccounts(accounts + "/passwd", accounts + "/group");
+        const QString home = child.folder("program");
+        const QString source = child.folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        child.handOver(source);
+        const QString dest = child.folder("dest");
+        child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
+        const QString configuration = child.configuration("Data");
+        for (const QString &folder : {home, home + "/Configurations"})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(configuration).constData(), c.fileMode), 0);
+
+        ASSERT_TRUE(child.start());
+        if (!c.refused) {
+            ASSERT_TRUE(child.runToEnd("Data"));
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+            EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
+            continue;
+        }
+        // Started at log-on, the program says it on the standard error.
+        const QString said = "The configuration " + configuration + c.refused;
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return child.errorOutput().contains(said); },
+                                          TestEnvironment::HangGuardMilliseconds))
+            << child.errorOutput().toStdString();
+        child.stop();
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), ChildOutput::NeverRun);
+        EXPECT_TRUE(logHas(child.applicationLog(), said)) << child.applicationLog().join('\n').toStdString();
+    }
+}
+
+// PENDREL_HOME names a folder of the user's inside another user's folder (an admin's share
+// on a data disk): nothing in it is used, and a user who started the program is told so in
+// one box, which says what is left out and what to do; the refusals of the folders and
+// files in it are not boxes of their own.
+TEST_F(ChildHomeTest, AHomeInAnotherUsersFolderIsOneBoxSayingWhatIsLeftOutAndWhatToDo)
+{
+    ChildProgram child;
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString share = secondUsersFolder("share");
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 0755), 0);
+    const QString home = share + "/mine";
+    ASSERT_TRUE(QDir().mkpath(home));
+    child.handOver(home);
+    child.setEnvironment("PENDREL_HOME", home);
+
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(hand.waitForText("belongs to another user")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    const QStringList shown = boxes(hand);
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n---\n").toStdString();
+    const QString box = shown.first();
+    for (const QString &part : QStringList{"Pendrel's folder " + home + " was not opened: the folder " + share +
+                                               " belongs to another user (" + secondUsersName() + ")",
+                                           "Its configurations, templates and logs are left out",
+                                           "Set PENDREL_HOME to a folder of your own"})
+        EXPECT_TRUE(box.contains(part)) << part.toStdString() << "\nnot in:\n" << box.toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    // The main window is left, and no other box: each box would be asked for in turn.
+    const auto mainShown = [&] {
+        for (const QJsonValue &window : hand.windows()) {
+            if (window["name"].toString() == "frmMain")
+                return true;
+        }
+        return false;
+    };
+    const auto anotherBox = [&] {
+        const QStringList now = boxes(hand);
+        return !now.isEmpty() && now != shown;
+    };
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return anotherBox() || (boxes(hand).isEmpty() && mainShown()); },
+                                      ChildProgram::GuardMilliseconds));
+    EXPECT_EQ(boxes(hand), QStringList());
+    EXPECT_EQ(everythingIn(home), QStringList());
+}
+
+// The program is run from a folder of the user's inside another user's folder: the folder
+// beside the executable is not the program's, whatever the user may write there. The
+// program keeps its files in the user's own data folder, runs the configuration there at
+// log-on, and says why.
+TEST_F(ChildHomeTest, BesideAnExecutableInAnotherUsersFolderTheUsersDataFolderIsUsed)
+{
+    ChildProgram child;
+    const QString apps = secondUsersFolder("apps");
+    ASSERT_EQ(::chmod(QFile::encodeName(apps).constData(), 0755), 0);
+    const QString mine = apps + "/pendrel";
+    ASSERT_TRUE(QDir().mkpath(mine));
+    child.handOver(mine);
+    // The built program under a second name there (the program, not the name, stays root's).
+    const QString executable = mine + "/Pendrel";
+    if (::link(QFile::encodeName(ChildProgram::builtProgram()).constData(), QFile::encodeName(executable).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(ChildProgram::builtProgram(), executable));
+    }
+    child.setExecutable(executable);
+    child.setEnvironment("LD_LIBRARY_PATH", QFileInfo(ChildProgram::builtProgram()).absolutePath());
+    child.setEnvironment("PENDREL_HOME", "");
+    // The tests' own paths to the program folder lead to the user's data folder.
+    const QString data = child.folder("home/.local/share/Pendrel");
+    const QString program = QFileInfo(child.folder("program")).absoluteFilePath();
+    ASSERT_TRUE(QDir(program).removeRecursively());
+    ASSERT_TRUE(QFile::link(data, program));
+    child.folder("home/.local/share/Pendrel/Configurations");
+    child.folder("home/.local/share/Pendrel/Log");
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data"));
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
+    EXPECT_EQ(everythingIn(mine), QStringList{"Pendrel"});
+    const QString said = "The folder beside the program " + mine + " was not opened: the folder " + apps +
+                         " belongs to another user (" + secondUsersName() + ")";
+    EXPECT_TRUE(logHas(child.applicationLog(), said)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(logHas(child.applicationLog(), "in your own data folder " + data + " instead"))
+        << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(child.errorOutput().contains(said)) << child.errorOutput().toStdString();
+}
+
+// A level of the destination that another user has in a folder others can write, where he
+// made it before the run came to: the base folder, the dated folder, the custom folder.
+// The run writes nothing in it, ends in error and names the folder and him; the user's own
+// base folder in such a folder is used as ever.
+TEST_F(ChildHomeTest, ADestinationFolderAnotherUserMadeFirstIsRefusedWithHisName)
+{
+    enum Level { OwnBase, HisBase, HisDated, HisCustom };
+    const struct
+    {
+        const char *what;
+        Level level;
+    } cases[] = {
+        {"the user's own base folder", OwnBase},
+        {"his base folder", HisBase},
+        {"his dated folder in the user's base folder", HisDated},
+        {"his custom folder in the user's base folder", HisCustom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProgram child;
+        // A folder anyone may write, as /tmp or a team's drop folder.
+        const QString drop = m_sharedRoot.path() + "/drop-" + QString::number(int(c.level));
+        ASSERT_TRUE(QDir().mkpath(drop));
+        ASSERT_EQ(::chmod(QFile::encodeName(drop).constData(), 01777), 0);
+        const QString base = drop + "/Backups";
+        QStringList his;
+        if (c.level == HisBase) {
+            ASSERT_TRUE(asSecondUser({"mkdir", "-m", "777", base}));
+            his << base;
+        } else {
+            ASSERT_TRUE(QDir().mkpath(base));
+            child.handOver(base);
+            ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 01777), 0);
+        }
+        // The run names its dated folder by the day it starts: today's, or tomorrow's when
+        // it starts after midnight.
+        if (c.level == HisDated) {
+            for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)}) {
+                const QString folder = base + u'/' + day.toString("MM-dd-yyyy");
+                ASSERT_TRUE(asSecondUser({"mkdir", "-m", "777", folder}));
+                his << folder;
+            }
+        }
+        if (c.level == HisCustom) {
+            ASSERT_TRUE(asSecondUser({"mkdir", "-m", "777", base + "/Custom"}));
+            his << base + "/Custom";
+        }
+        const QString source = child.folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        child.handOver(source);
+        child.writeScheduled("Data", {source}, base, "Data.zip", 1, 0);
+        const QString configuration = child.configuration("Data");
+        // A custom folder, or (Or) a dated folder in its place.
+        if (c.level == HisDated || c.level == HisCustom) {
+            Profile::writeString(configuration, "Destination", "CustomDir", "1");
+            Profile::writeString(configuration, "Destination", "CustomName", "Custom");
+        }
+        if (c.level == HisDated) {
+            Profile::writeString(configuration, "Destination", "DatedDirectories", "1");
+            Profile::writeString(configuration, "Destination", "And", "False");
+            Profile::writeString(configuration, "Destination", "Or", "True");
+            Profile::writeString(configuration, "Destination", "DateSeperator", "-");
+        }
+        child.handOver(configuration);
+
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data"));
+        const QStringList log = child.applicationLog();
+        if (c.level == OwnBase) {
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+            EXPECT_EQ(everythingIn(base), QStringList{"Data.zip"});
+            continue;
+        }
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+        for (const QString &folder : std::as_const(his))
+            EXPECT_EQ(everythingIn(folder), QStringList()) << folder.toStdString();
+        const qsizetype named = std::count_if(log.cbegin(), log.cend(), [&](const QString &line) {
+            return std::any_of(his.cbegin(), his.cend(), [&](const QString &folder) {
+                return line.contains(folder + " belongs to another user (" + secondUsersName() +
+                                     ") and lies in a folder others can write");
+            });
+        });
+        EXPECT_EQ(named, 1) << log.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -153,6 +153,13 @@ protected:
         return true;
     }
 
+    // The box that says what the program left out, started by hand, naming the path: waited
+    // for and closed. Whether it came.
+    static bool leftOutBoxClosed(ChildHand &hand, const QString &path)
+    {
+        return hand.waitForText("Pendrel left out what it may not use") && hand.waitForText(path) && hand.press("Return");
+    }
+
     // The file at the path as the system has it: its owner, and whether it is a link.
     static QString kindOf(const QString &path)
     {
@@ -1073,13 +1080,21 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
         GTEST_SKIP() << hand.unusable().toStdString();
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // Started by hand, the program says in a box what it left out.
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}}));
+    ASSERT_TRUE(leftOutBoxClosed(hand, evil)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Templates is the Tools menu's last command.
-    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
+    ASSERT_TRUE(throughMenus(hand, {{"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
     EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_TRUE(hand.waitForText(evilTemplate)) << "the template left out is not said";
     const QJsonArray shown = hand.windows();
-    for (const QJsonValue &window : shown)
-        EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
+    for (const QJsonValue &window : shown) {
+        // The box that says it was left out names it; nothing offers it.
+        if (window.toObject().value("text").toString().isEmpty()) {
+            EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
+        }
+    }
 }
 
 // Another user's QuickBackup.ZVB in a templates folder others may write (sticky) is not the
@@ -1119,6 +1134,7 @@ TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, ChildProgram::GuardMilliseconds));
     const auto named = [&] { return ChildOutput::linesWith(child.applicationLog(), "The template " + quick + " "); };
     EXPECT_TRUE(ChildProgram::waitFor([&] { return named() > 0; }, ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(leftOutBoxClosed(hand, quick)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Run: nothing to back up, for no source was taken from the other user's file.
     ASSERT_TRUE(hand.clickButton("Run"));
     EXPECT_TRUE(hand.waitForText("You must specify at least one file or directory for the backup!"))
@@ -1156,6 +1172,8 @@ TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // His link is left out of the list, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, taken)) << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, ChildProgram::GuardMilliseconds)) << "no row shows Docs";
     const auto cloneAs = [&](const QString &name) {
         // "Configuration..." and "Clone Configuration..." share their letter: from the
@@ -1218,6 +1236,8 @@ TEST_F(ChildHostileTest, TemplateDeleteRemovesOnlyTheUsersOwnTemplate)
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     // Templates is the Tools menu's last command.
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", "frmTemplateList"}}));
+    // His template and link are left out, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, theirs)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // The list opens on its first row: the user's own template, unless another user's
     // were listed too (Link.ZVT would come first).
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Delete"); }, ChildProgram::GuardMilliseconds));
