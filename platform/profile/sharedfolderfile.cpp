@@ -39,15 +39,18 @@ constexpr mode_t AnyFolderMode = 0777;
 constexpr mode_t UsersOwnFileMode = 0666 & ~mode_t(S_IWGRP | S_IWOTH);
 constexpr mode_t AnyFileMode = 0666;
 
-// The name of the user `owner`, as the account databases have it; its number otherwise.
-QString userName(qint64 owner)
+// The user `owner` named in parentheses after a space, as the account databases have him
+// (his number otherwise); empty when he is not known.
+QString ownerNamed(qint64 owner)
 {
+    if (owner < 0)
+        return {};
     char buffer[4096];
     struct passwd account;
     struct passwd *found = nullptr;
-    if (owner >= 0 && ::getpwuid_r(uid_t(owner), &account, buffer, sizeof buffer, &found) == 0 && found)
-        return QFile::decodeName(account.pw_name);
-    return QString::number(owner);
+    if (::getpwuid_r(uid_t(owner), &account, buffer, sizeof buffer, &found) == 0 && found)
+        return QStringLiteral(" (%1)").arg(QFile::decodeName(account.pw_name));
+    return QStringLiteral(" (%1)").arg(owner);
 }
 
 } // namespace
@@ -338,10 +341,10 @@ Refusal destinationRefusal(const QString &folder)
 
 Refusal untrusted(const QString &path)
 {
-    const Refusal refused = untrustedAfter(path, 0);
+    Refusal refused = untrustedAfter(path, 0);
     // Named as asked for: the file a link leads to is judged under the link's name.
     if (refused.refused() && !refused.onTheWay)
-        return {refused.kind, QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+        refused.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return refused;
 }
 
@@ -685,12 +688,12 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
                              "it was not opened.");
         break;
     case Refusal::OtherOwner:
-        why = QStringLiteral(" belongs to another user (%1) and lies in a folder others can write; it was not opened.")
-                  .arg(userName(refused.owner));
+        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write; it was not opened.")
+                  .arg(ownerNamed(refused.owner));
         break;
     case Refusal::OthersFolder:
-        why = QStringLiteral(" belongs to another user (%1), whatever its mode; nothing in it is used.")
-                  .arg(userName(refused.owner));
+        why = QStringLiteral(" belongs to another user%1, whatever its mode; nothing in it is used.")
+                  .arg(ownerNamed(refused.owner));
         break;
     case Refusal::OpenFolder:
         why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit, where anyone may put a "
@@ -701,9 +704,9 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
                              "it was not used.");
         break;
     case Refusal::OthersFolderInShared:
-        why = QStringLiteral(" belongs to another user (%1) and lies in a folder others can write, where he may have "
+        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write, where he may have "
                              "made it first; nothing is written in it.")
-                  .arg(userName(refused.owner));
+                  .arg(ownerNamed(refused.owner));
         break;
     }
     if (!refused.onTheWay || QDir::cleanPath(refused.path) == QDir::cleanPath(path))

@@ -5,9 +5,10 @@
 #include "platform/system/apppath.h"
 #include "platform/system/shownname.h"
 #include "program/store/mainwindowlink.h"
+#include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -63,7 +64,11 @@ void showBox()
         text += QStringLiteral("\n\nWhat to do:\n") + state.boxRemedies.join(u'\n');
     state.boxLines.clear();
     state.boxRemedies.clear();
-    SystemMessageBox::show(nullptr, ShownName::escapedLines(text.replace(u'\n', QStringLiteral("\r\n"))),
+    // Over the window the user works in, which has the keyboard again when it closes.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (QWidget *main = ProgramWindows::mainWindow(); !owner && main && main->isVisible())
+        owner = main;
+    SystemMessageBox::show(owner, ShownName::escapedLines(text.replace(u'\n', QStringLiteral("\r\n"))),
                            MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
 }
 
@@ -74,8 +79,8 @@ void queueBox(const QString &line, const QString &remedy)
     state.boxLines << line;
     if (!remedy.isEmpty() && !state.boxRemedies.contains(remedy))
         state.boxRemedies << remedy;
-    if (!queued && QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), &showBox);
+    if (!queued && QApplication::instance())
+        QTimer::singleShot(0, QApplication::instance(), &showBox);
 }
 
 QString statusText()

@@ -84,6 +84,15 @@ protected:
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
+    // A folder of the child's user holding one file, to back up.
+    static QString sourceFolder(const ChildProgram &child)
+    {
+        const QString source = child.folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        child.handOver(source);
+        return source;
+    }
+
     // The second user's name, as the program names him.
     static QString secondUsersName()
     {
@@ -288,9 +297,7 @@ TEST_F(ChildHomeTest, UnderUmask002AFreshHomeIsTheUsersAloneAndASavedConfigurati
             << own.toStdString();
     }
 
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/a.txt", "alpha");
-    child.handOver(source);
+    const QString source = sourceFolder(child);
     const QString dest = child.folder("dest");
     child.writeScheduled("Seed", {source}, dest, "Seed.zip", 1, 0);
     child.byHandOnly("Seed");
@@ -373,9 +380,7 @@ TEST_F(ChildHomeTest, AFolderOrFileTheUsersPrivateGroupMayWriteIsTheUsersOwn)
         RunFiles::write(accounts + "/group", RunFiles::read("/etc/group") + c.group);
         child.setAccounts(accounts + "/passwd", accounts + "/group");
         const QString home = child.folder("program");
-        const QString source = child.folder("source");
-        RunFiles::write(source + "/a.txt", "alpha");
-        child.handOver(source);
+        const QString source = sourceFolder(child);
         const QString dest = child.folder("dest");
         child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
         const QString configuration = child.configuration("Data");
@@ -475,9 +480,7 @@ TEST_F(ChildHomeTest, BesideAnExecutableInAnotherUsersFolderTheUsersDataFolderIs
     ASSERT_TRUE(QFile::link(data, program));
     child.folder("home/.local/share/Pendrel/Configurations");
     child.folder("home/.local/share/Pendrel/Log");
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/a.txt", "alpha");
-    child.handOver(source);
+    const QString source = sourceFolder(child);
     const QString dest = child.folder("dest");
     child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
 
@@ -541,9 +544,7 @@ TEST_F(ChildHomeTest, ADestinationFolderAnotherUserMadeFirstIsRefusedWithHisName
             ASSERT_TRUE(asSecondUser({"mkdir", "-m", "777", base + "/Custom"}));
             his << base + "/Custom";
         }
-        const QString source = child.folder("source");
-        RunFiles::write(source + "/a.txt", "alpha");
-        child.handOver(source);
+        const QString source = sourceFolder(child);
         child.writeScheduled("Data", {source}, base, "Data.zip", 1, 0);
         const QString configuration = child.configuration("Data");
         // A custom folder, or (Or) a dated folder in its place.

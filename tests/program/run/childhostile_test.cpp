@@ -157,7 +157,22 @@ protected:
     // for and closed. Whether it came.
     static bool leftOutBoxClosed(ChildHand &hand, const QString &path)
     {
-        return hand.waitForText("Pendrel left out what it may not use") && hand.waitForText(path) && hand.press("Return");
+        if (!hand.waitForText("Pendrel left out what it may not use") || !hand.waitForText(path))
+            return false;
+        QJsonObject box;
+        for (const QJsonValue &window : hand.windows()) {
+            if (window["text"].toString().contains(path))
+                box = window.toObject();
+        }
+        // Gone, and the window it stood over has the keyboard again.
+        const auto ownerActive = [&] {
+            const QJsonArray windows = hand.windows();
+            return std::any_of(windows.begin(), windows.end(), [](const QJsonValue &window) {
+                return window["active"].toBool() && window["text"].toString().isEmpty();
+            });
+        };
+        return hand.press("Return") && hand.waitForNoWindow(box["title"].toString(), box["text"].toString())
+            && ChildProgram::waitFor(ownerActive, ChildProgram::GuardMilliseconds);
     }
 
     // The file at the path as the system has it: its owner, and whether it is a link.
@@ -1088,12 +1103,17 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
     EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
     EXPECT_TRUE(hand.waitForText(evilTemplate)) << "the template left out is not said";
+    // The box that says it was left out names it (a window's labels hold its boxes' too);
+    // nothing offers it.
     const QJsonArray shown = hand.windows();
+    QStringList said;
+    for (const QJsonValue &window : shown)
+        said << window.toObject().value("text").toString();
     for (const QJsonValue &window : shown) {
-        // The box that says it was left out names it; nothing offers it.
-        if (window.toObject().value("text").toString().isEmpty()) {
-            EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
-        }
+        QString labels = window.toObject().value("labels").toString();
+        for (const QString &text : std::as_const(said))
+            labels.remove(text);
+        EXPECT_FALSE(labels.contains("Evil")) << "the template is offered: " << labels.toStdString();
     }
 }
 
@@ -1129,12 +1149,13 @@ TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
     ASSERT_TRUE(pressInTurn(hand, {"Alt+F", "N", "Return"}));
     ASSERT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"));
     ASSERT_TRUE(hand.clickButton("No"));
+    // The wizard opens on Quick, whose defaults it looks for at once: his are left out, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, quick)) << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmWizard"}}));
     // Quick, which the wizard opens on, takes its defaults at Next.
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, ChildProgram::GuardMilliseconds));
     const auto named = [&] { return ChildOutput::linesWith(child.applicationLog(), "The template " + quick + " "); };
     EXPECT_TRUE(ChildProgram::waitFor([&] { return named() > 0; }, ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
-    ASSERT_TRUE(leftOutBoxClosed(hand, quick)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Run: nothing to back up, for no source was taken from the other user's file.
     ASSERT_TRUE(hand.clickButton("Run"));
     EXPECT_TRUE(hand.waitForText("You must specify at least one file or directory for the backup!"))
