@@ -268,80 +268,126 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     EXPECT_EQ(listed(), expected);
 }
 
-// Under umask 002, the default where each user has a group of his own, the program starts
-// on a fresh home: it makes its home, configurations and templates folders, and its copy of
-// the quick backup's template, for the user alone (here the user's group, nobody's, has
-// other members: a folder it may write would be others'). A configuration the user saves
-// through the program (a clone of his own) is trusted, listed and, once due, run at log-on.
-TEST_F(ChildHomeTest, UnderUmask002AFreshHomeIsTheUsersAloneAndASavedConfigurationRuns)
+// Under umask 002 (the default where each user has a group of his own) as under 022, the
+// program starts on a fresh home: it makes its home, configurations and templates folders,
+// and its copy of the quick backup's template, for the user alone (here the user's group,
+// nobody's, is not his private group: a folder it may write would be others'). Started by
+// hand it lists the configurations there; a configuration the user saves through the
+// program (a clone) is listed, a template he saves is offered by the wizard, and the
+// configuration, once due, runs at log-on: the first, second and third time, each leaving
+// the program's files the user's alone and nothing left out.
+TEST_F(ChildHomeTest, UnderEitherUmaskAFreshHomeIsTheUsersAloneAndWhatItSavesIsUsed)
 {
-    ChildProgram child;
-    child.setUmask(002);
-    const QString home = child.folder("program");
-    ASSERT_TRUE(QDir(home).removeRecursively());
-    const QString templates = home + "/Configurations/Templates";
+    for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+        SCOPED_TRACE("umask 0" + QString::number(mask, 8).toStdString());
+        ChildProgram child;
+        child.setUmask(mask);
+        const QString home = child.folder("program");
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        const QString templates = home + "/Configurations/Templates";
+        // Every folder of the program's, and every file it saves for itself, is written by
+        // the user alone (its logs are appended to as the umask has them).
+        const auto usersAlone = [&] {
+            QStringList made{home};
+            QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                made << it.next();
+            for (const QString &own : std::as_const(made)) {
+                if (QFileInfo(own).isFile() && QFileInfo(own).path() == home + "/Log")
+                    continue;
+                EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+                    << own.toStdString();
+            }
+            return made;
+        };
 
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(templates + "/QuickBackup.ZVB"); },
-                                      TestEnvironment::HangGuardMilliseconds))
-        << child.errorOutput().toStdString();
-    child.stop();
-    QStringList made{home};
-    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        made << it.next();
-    for (const QString &own : {home + "/Configurations", templates, templates + "/QuickBackup.ZVB"})
-        EXPECT_TRUE(made.contains(own)) << own.toStdString();
-    for (const QString &own : std::as_const(made)) {
-        EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
-            << own.toStdString();
-    }
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(templates + "/QuickBackup.ZVB"); },
+                                          TestEnvironment::HangGuardMilliseconds))
+            << child.errorOutput().toStdString();
+        child.stop();
+        const QStringList made = usersAlone();
+        for (const QString &own : {home + "/Configurations", templates, templates + "/QuickBackup.ZVB"})
+            EXPECT_TRUE(made.contains(own)) << own.toStdString();
 
-    const QString source = sourceFolder(child);
-    const QString dest = child.folder("dest");
-    child.writeScheduled("Seed", {source}, dest, "Seed.zip", 1, 0);
-    child.byHandOnly("Seed");
-    // The hand reaches back from the program started next.
-    ChildHand hand(child);
-    if (const QString why = hand.unusable(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(child.startByHand());
-    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Seed"); }, ChildProgram::GuardMilliseconds))
-        << "no row shows Seed: " << child.errorOutput().toStdString();
-    // File > New > Clone Configuration..., the name typed into the box.
-    for (const char *key : {"Alt+F", "N", "C", "Return"}) {
-        ASSERT_TRUE(hand.press(key)) << key;
-        QThread::msleep(300);
-    }
-    ASSERT_TRUE(hand.waitForWindow("Clone Configuration Seed", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
-    ASSERT_TRUE(hand.press("Ctrl+A"));
-    ASSERT_TRUE(hand.type("Data"));
-    ASSERT_TRUE(hand.press("Return"));
-    const auto listed = [&] {
-        for (const QStringList &row : hand.rows("lvConfig")) {
-            if (row.value(0) == "Data")
-                return true;
+        const QString source = sourceFolder(child);
+        const QString dest = child.folder("dest");
+        child.writeScheduled("Seed", {source}, dest, "Seed.zip", 1, 0);
+        child.byHandOnly("Seed");
+        // The hand reaches back from the program started next.
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.startByHand());
+        ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Seed"); }, ChildProgram::GuardMilliseconds))
+            << "no row shows Seed: " << child.errorOutput().toStdString();
+        const auto pressInTurn = [&](const QStringList &keys) {
+            for (const QString &key : keys) {
+                if (!hand.press(key))
+                    return false;
+                QThread::msleep(300);
+            }
+            return true;
+        };
+        // File > New > Clone Configuration..., the name typed into the box.
+        ASSERT_TRUE(pressInTurn({"Alt+F", "N", "C", "Return"}));
+        ASSERT_TRUE(hand.waitForWindow("Clone Configuration Seed", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
+        ASSERT_TRUE(pressInTurn({"Ctrl+A"}));
+        ASSERT_TRUE(hand.type("Data"));
+        ASSERT_TRUE(pressInTurn({"Return"}));
+        const auto listed = [&](const QString &list, const QString &name) {
+            for (const QStringList &row : hand.rows(list)) {
+                if (row.value(0) == name || row.value(0).startsWith(name + "\r\n"))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return listed("lvConfig", "Data"); }, ChildProgram::GuardMilliseconds))
+            << QJsonDocument(hand.windows()).toJson().toStdString();
+
+        // File > New > Configuration...: no template yet; one is made, named and saved,
+        // and the wizard offers it.
+        ASSERT_TRUE(pressInTurn({"Alt+F", "N", "Return"}));
+        ASSERT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"));
+        ASSERT_TRUE(hand.clickButton("Yes"));
+        ASSERT_TRUE(hand.waitForWindow("Template Name", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
+        ASSERT_TRUE(hand.type("Weekly"));
+        ASSERT_TRUE(pressInTurn({"Return"}));
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Save"); }, ChildProgram::GuardMilliseconds))
+            << QJsonDocument(hand.windows()).toJson().toStdString();
+        ASSERT_TRUE(hand.waitForWindow("Pendrel Wizard", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
+        // The wizard asked for again offers it: it no longer finds no template.
+        ASSERT_TRUE(hand.clickButton("Cancel"));
+        ASSERT_TRUE(hand.waitForNoWindow("Pendrel Wizard", ""));
+        ASSERT_TRUE(pressInTurn({"Alt+F", "N", "Return"}));
+        ASSERT_TRUE(hand.waitForWindow("Pendrel Wizard", "")) << QJsonDocument(hand.windows()).toJson().toStdString();
+        EXPECT_FALSE(boxes(hand).contains("No Templates Found.  Do you wish to create a new one?"))
+            << "the wizard does not offer the template saved: " << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(ChildOutput::linesWith(child.applicationLog(), "The template "), 0)
+            << child.applicationLog().join('\n').toStdString();
+        child.stop();
+        EXPECT_TRUE(usersAlone().contains(templates + "/Weekly.ZVT"));
+
+        // The clone as the program saved it, made due: run at each log-on.
+        const QString data = child.configuration("Data");
+        Profile::writeString(data, "When", "OptManual", "False");
+        Profile::writeString(data, "When", "OptAlways", "True");
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            child.makeDue("Data");
+            ASSERT_TRUE(QFile::remove(dest + "/Data.zip") || run == 1);
+            ASSERT_TRUE(child.start());
+            ASSERT_TRUE(child.runToEnd("Data"));
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+            EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip")) << ChildOutput::shownFolder(dest).toStdString();
+            usersAlone();
         }
-        return false;
-    };
-    ASSERT_TRUE(ChildProgram::waitFor(listed, ChildProgram::GuardMilliseconds))
-        << QJsonDocument(hand.windows()).toJson().toStdString();
-    child.stop();
-
-    // The clone as the program saved it, then made due: run at the next log-on.
-    const QString data = child.configuration("Data");
-    struct stat saved;
-    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &saved), 0);
-    EXPECT_EQ(saved.st_mode & (S_IWGRP | S_IWOTH), 0u) << std::oct << saved.st_mode;
-    Profile::writeString(data, "When", "OptManual", "False");
-    Profile::writeString(data, "When", "OptAlways", "True");
-    child.makeDue("Data");
-    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), saved.st_mode & 07777), 0);
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Data"));
-    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
-    EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip")) << ChildOutput::shownFolder(dest).toStdString();
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(ChildOutput::linesWith(log, " was not used"), 0) << log.join('\n').toStdString();
+        EXPECT_EQ(ChildOutput::linesWith(log, " was not opened"), 0) << log.join('\n').toStdString();
+    }
 }
 
 // A folder or file a group may write is the user's own when that group is the user's private
