@@ -4,6 +4,7 @@
 #include "platform/desktop/xdgfolders.h"
 #include "platform/profile/checkedsave.h"
 #include "platform/profile/inifile.h"
+#include "platform/profile/regularfile.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QBuffer>
@@ -83,15 +84,15 @@ bool holdsAlready(const QString &path, const QByteArray &bytes)
     return SharedFolderFile::openForReading(file, path) && file.readAll() == bytes;
 }
 
-// The picture at `path` read whole, when it is a regular file of the user's or root's:
-// a picture another user put there (in a program folder others can write) is not shown
-// as the program's.
+// The picture at `path` read whole, when it is a regular file of the user's own (or
+// root's) that nobody else may write: a picture another user put there (in a program
+// folder others can write) is not shown as the program's.
 bool readOwnPicture(const QString &path, QByteArray &bytes)
 {
     QFile picture;
     struct stat st;
     if (!SharedFolderFile::openForReading(picture, path) || ::fstat(picture.handle(), &st) != 0
-        || (st.st_uid != ::geteuid() && st.st_uid != 0))
+        || RegularFile::othersCanWrite(st))
         return false;
     bytes = picture.readAll();
     return picture.error() == QFileDevice::NoError;

@@ -11,7 +11,7 @@ bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Ident
     SharedFolderFile::Refusal refused;
     if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused))
         return false;
-    SharedFolderFile::SaveFile file(path);
+    SharedFolderFile::SaveFile file(path, SharedFolderFile::SaveFile::Writers::UserAlone);
     if (!file.open() || file.file().write(bytes) != bytes.size())
         return false;
     const SharedFolderFile::Identity made = SharedFolderFile::identity(file.file());

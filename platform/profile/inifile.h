@@ -37,7 +37,8 @@ public:
 
     // Writes the whole document to path through a temporary file that replaces the
     // old one only when everything reached the file. The old file is untouched on failure.
-    // A link at path in a folder others can write is not followed: the save fails.
+    // A link at path in a folder others can write is not followed: the save fails. A new
+    // file is the user's alone (the program's own files are INI files), whatever the umask.
     bool save(const QString &path) const;
     // The same, and why it failed (the system's error text) into `why`.
     bool save(const QString &path, QString &why) const;

@@ -1,5 +1,7 @@
 #include "platform/profile/regularfile.h"
 
+#include "platform/profile/usersgroup.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,10 +31,11 @@ struct Descriptor
 
 } // namespace
 
-bool othersCanWrite(const struct stat &folder)
+bool othersCanWrite(const struct stat &st)
 {
-    const bool otherOwner = folder.st_uid != ::geteuid() && folder.st_uid != 0;
-    return otherOwner || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool otherOwner = st.st_uid != ::geteuid() && st.st_uid != 0;
+    const bool groupWrites = (st.st_mode & S_IWGRP) != 0 && !UsersGroup::isPrivate(st.st_gid);
+    return otherOwner || groupWrites || (st.st_mode & S_IWOTH) != 0;
 }
 
 int openForReading(const char *path)

@@ -17,8 +17,10 @@ namespace RegularFile {
 // link at the name was not followed. Nothing but a regular file is ever opened.
 int openForReading(const char *path);
 
-// Whether others than the program's user and root can write the folder `folder` (as
-// fstat shows it): another user owns it, or its group or others may write it.
-bool othersCanWrite(const struct stat &folder);
+// Whether others than the program's user and root can write the folder or file as fstat
+// shows it (`st`): another user owns it, everyone may write it, or a group may that is not
+// the user's private group (see UsersGroup::isPrivate()). The one judgement of whether a
+// folder or file is the user's own: every other follows it.
+bool othersCanWrite(const struct stat &st);
 
 } // namespace RegularFile

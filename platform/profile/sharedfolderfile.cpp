@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,29 @@ namespace {
 bool usersOrRoots(uid_t user)
 {
     return user == ::geteuid() || user == 0;
+}
+
+// The mode a folder is made with: the user's own only for the user, whatever the umask
+// (which may take more away); any other as the umask allows.
+constexpr mode_t UsersOwnFolderMode = 0777 & ~mode_t(S_IWGRP | S_IWOTH);
+constexpr mode_t AnyFolderMode = 0777;
+
+// The same for a file made new.
+constexpr mode_t UsersOwnFileMode = 0666 & ~mode_t(S_IWGRP | S_IWOTH);
+constexpr mode_t AnyFileMode = 0666;
+
+// The user `owner` named in parentheses after a space, as the account databases have him
+// (his number otherwise); empty when he is not known.
+QString ownerNamed(qint64 owner)
+{
+    if (owner < 0)
+        return {};
+    char buffer[4096];
+    struct passwd account;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid_t(owner), &account, buffer, sizeof buffer, &found) == 0 && found)
+        return QStringLiteral(" (%1)").arg(QFile::decodeName(account.pw_name));
+    return QStringLiteral(" (%1)").arg(owner);
 }
 
 } // namespace
@@ -67,8 +91,9 @@ public:
     // Whether the walk opens the folder that holds the path, or the folder at the path.
     enum Opens { Holder, Itself };
     // Whether a folder missing on the way is made: not at all, only in a chain of the
-    // user's own (or root's) folders, or in any folder.
-    enum Makes { OpensOnly, MakesInUsersOwn, MakesAnywhere };
+    // user's own (or root's) folders, in any folder but another user's in a folder others
+    // can write (and below it), or in any folder.
+    enum Makes { OpensOnly, MakesInUsersOwn, MakesInDestination, MakesAnywhere };
 
     explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
@@ -95,15 +120,20 @@ public:
     bool inShared() const { return m_inShared; }
     // A link met on the way.
     const Refusal &refused() const { return m_refused; }
-    // The first folder on the way (the folder opened included) that is neither the user's
-    // nor root's, as the folder it was reached as; empty when there was none.
-    const QString &othersFolder() const { return m_othersFolder; }
     // A link on the way, or another user's folder there: nothing in it is the user's to use.
     Refusal refusedChain() const
     {
-        if (m_refused.refused() || m_othersFolder.isEmpty())
+        if (m_refused.refused() || m_othersFolder.path.isEmpty())
             return m_refused;
-        return {Refusal::OthersFolder, m_othersFolder, true};
+        return m_othersFolder;
+    }
+    // A link on the way, or another user's folder there in a folder others can write: no
+    // place for a backup's archive.
+    Refusal refusedDestination() const
+    {
+        if (m_refused.refused() || m_othersInShared.path.isEmpty())
+            return m_refused;
+        return m_othersInShared;
     }
     // The file's path.
     const QString &path() const { return m_path; }
@@ -118,7 +148,7 @@ public:
         if (m_owners.shared && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return {Refusal::NotRegular, m_path};
         if (m_owners.shared && !m_owners.takes(st.st_uid))
-            return {Refusal::OtherOwner, m_path};
+            return {Refusal::OtherOwner, m_path, false, qint64(st.st_uid)};
         return {};
     }
     // Why the file as `st` shows it is not trusted to be run or acted on: another user's
@@ -133,7 +163,9 @@ public:
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return {Refusal::NotRegular, m_path};
         if (!usersOrRoots(st.st_uid) && !S_ISLNK(st.st_mode))
-            return {Refusal::OtherOwner, m_path};
+            return {Refusal::OtherOwner, m_path, false, qint64(st.st_uid)};
+        if (S_ISREG(st.st_mode) && RegularFile::othersCanWrite(st))
+            return {Refusal::WritableByOthers, m_path};
         if (m_owners.shared && !m_owners.sticky)
             return {Refusal::OpenFolder, m_path};
         return {};
@@ -173,12 +205,14 @@ private:
             const int opened = ::openat(m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             m_error = opened < 0 ? errno : 0;
             const bool mayMake = !fromLink
-                && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.isEmpty()));
+                && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.path.isEmpty())
+                    || (m_makes == MakesInDestination && m_othersInShared.path.isEmpty()));
             if (opened < 0 && m_error == ENOENT && mayMake && !made) {
                 // Made where nothing has the name; opened as any other, once: a link put
                 // in its place meanwhile is judged as a link.
                 made = true;
-                if (::mkdirat(m_fd, name.constData(), 0777) == 0 || errno == EEXIST) {
+                const mode_t mode = m_makes == MakesInUsersOwn ? UsersOwnFolderMode : AnyFolderMode;
+                if (::mkdirat(m_fd, name.constData(), mode) == 0 || errno == EEXIST) {
                     names.prepend(next);
                     reached = above;
                     continue;
@@ -210,8 +244,13 @@ private:
             ::close(m_fd);
             m_fd = opened;
             m_owners = SharedFolderOwners(m_fd);
-            if (m_fd >= 0 && m_othersFolder.isEmpty() && !usersOrRoots(m_owners.owner))
-                m_othersFolder = reached;
+            if (m_fd >= 0 && !usersOrRoots(m_owners.owner)) {
+                const Refusal others{Refusal::OthersFolder, reached, true, qint64(m_owners.owner)};
+                if (m_othersFolder.path.isEmpty())
+                    m_othersFolder = others;
+                if (m_othersInShared.path.isEmpty() && m_inShared)
+                    m_othersInShared = {Refusal::OthersFolderInShared, reached, true, others.owner};
+            }
         }
         m_inShared = m_owners.shared;
     }
@@ -246,7 +285,11 @@ private:
     SharedFolderOwners m_owners{-1};
     bool m_inShared = false;
     Refusal m_refused;
-    QString m_othersFolder;
+    // The first folder on the way (the folder opened included) that is neither the user's
+    // nor root's, as the folder it was reached as; none when there was none.
+    Refusal m_othersFolder;
+    // The first such folder that lies in a folder others can write.
+    Refusal m_othersInShared;
 };
 
 bool othersCanWrite(const QString &folder)
@@ -286,20 +329,34 @@ Refusal untrustedAfter(const QString &path, int links)
 
 } // namespace
 
+Refusal ownFolderRefusal(const QString &folder)
+{
+    return FolderWalk(folder, FolderWalk::Itself).refusedChain();
+}
+
+Refusal destinationRefusal(const QString &folder)
+{
+    return FolderWalk(folder, FolderWalk::Itself).refusedDestination();
+}
+
 Refusal untrusted(const QString &path)
 {
-    const Refusal refused = untrustedAfter(path, 0);
+    Refusal refused = untrustedAfter(path, 0);
     // Named as asked for: the file a link leads to is judged under the link's name.
     if (refused.refused() && !refused.onTheWay)
-        return {refused.kind, QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+        refused.path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return refused;
 }
 
 bool makeFolder(const QString &path, Refusal &refused, Within within)
 {
     const FolderWalk walk(path, FolderWalk::Itself,
-                          within == Within::UsersOwn ? FolderWalk::MakesInUsersOwn : FolderWalk::MakesAnywhere);
-    refused = within == Within::UsersOwn ? walk.refusedChain() : walk.refused();
+                          within == Within::UsersOwn      ? FolderWalk::MakesInUsersOwn
+                          : within == Within::Destination ? FolderWalk::MakesInDestination
+                                                          : FolderWalk::MakesAnywhere);
+    refused = within == Within::UsersOwn      ? walk.refusedChain()
+              : within == Within::Destination ? walk.refusedDestination()
+                                              : walk.refused();
     if (refused.refused()) {
         errno = ELOOP;
         return false;
@@ -631,14 +688,25 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
                              "it was not opened.");
         break;
     case Refusal::OtherOwner:
-        why = QStringLiteral(" belongs to another user and lies in a folder others can write; it was not opened.");
+        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write; it was not opened.")
+                  .arg(ownerNamed(refused.owner));
         break;
     case Refusal::OthersFolder:
-        why = QStringLiteral(" belongs to another user, whatever its mode; nothing in it is used.");
+        why = QStringLiteral(" belongs to another user%1, whatever its mode; nothing in it is used.")
+                  .arg(ownerNamed(refused.owner));
         break;
     case Refusal::OpenFolder:
         why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit, where anyone may put a "
                              "file in its place; it was not used.");
+        break;
+    case Refusal::WritableByOthers:
+        why = QStringLiteral(" may be written by others than you (a group that is not yours alone, or everyone); "
+                             "it was not used.");
+        break;
+    case Refusal::OthersFolderInShared:
+        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write, where he may have "
+                             "made it first; nothing is written in it.")
+                  .arg(ownerNamed(refused.owner));
         break;
     }
     if (!refused.onTheWay || QDir::cleanPath(refused.path) == QDir::cleanPath(path))
@@ -681,8 +749,9 @@ QString workingNamePattern(const QString &name)
         + QString(WorkingTagLength, u'?');
 }
 
-SaveFile::SaveFile(const QString &target)
+SaveFile::SaveFile(const QString &target, Writers writers)
     : m_target(target)
+    , m_writers(writers)
 {
 }
 
@@ -727,13 +796,14 @@ bool SaveFile::open(Refusal &refused)
         return failed(errno);
     // Written without a name where the file system can: nobody can put anything in its
     // place, and a program ended meanwhile leaves nothing behind.
-    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const mode_t mode = m_writers == Writers::UserAlone ? UsersOwnFileMode : AnyFileMode;
+    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return failed(errno);
     if (fd < 0) {
-        fd = createWorkingName([this](const QByteArray &name) {
+        fd = createWorkingName([this, mode](const QByteArray &name) {
             return ::openat(m_folder->folder(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0666);
+                            mode);
         });
         if (fd < 0)
             return failed(errno);
@@ -943,7 +1013,7 @@ QString copyFile(const QString &source, const QString &target)
     QFile original;
     if (!openForReading(original, source))
         return QStringLiteral("%1 cannot be read").arg(source);
-    SaveFile copy(target);
+    SaveFile copy(target, SaveFile::Writers::UserAlone);
     Refusal refused;
     if (!copy.open(refused))
         return refused.refused() ? refusalText(QStringLiteral("The file"), target, refused) : copy.errorString();

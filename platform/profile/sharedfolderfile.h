@@ -20,11 +20,26 @@ namespace SharedFolderFile {
 // Why a path was not taken: what was refused (the file, or a folder on its path).
 struct Refusal
 {
-    enum Kind { None, Link, NotRegular, OtherOwner, OpenFolder, OthersFolder };
+    enum Kind {
+        None,
+        Link,
+        NotRegular,
+        OtherOwner,
+        OpenFolder,
+        OthersFolder,
+        // A file others than the user (and root) may write: see RegularFile::othersCanWrite().
+        WritableByOthers,
+        // Another user's folder in a folder others can write, where he may have made it
+        // before the program came to make it.
+        OthersFolderInShared,
+    };
     Kind kind = None;
     QString path;
     // Whether `path` is a folder on the way, not the file itself.
     bool onTheWay = false;
+    // Whose `path` is, where that is why (OtherOwner, OthersFolder, OthersFolderInShared);
+    // -1 otherwise.
+    qint64 owner = -1;
 
     bool refused() const { return kind != None; }
 };
@@ -36,23 +51,39 @@ bool othersCanWrite(const QString &folder);
 Refusal refusal(const QString &path);
 // Why the file at `path`, which the program would run or act on (a configuration, a
 // template, a run's journal), is not to be trusted. Only the user's own (or root's) regular
-// file is, reached through folders each the user's own or root's: another user's folder on
-// the way is another user's whatever its mode (OthersFolder), and so is a link there of
-// anyone but the user or root (Link). Refused too: a file not regular, another user's, or
+// file is, that nobody else may write, reached through folders each the user's own or
+// root's: another user's folder on the way is another user's whatever its mode
+// (OthersFolder), and so is a link there of anyone but the user or root (Link). Refused
+// too: a file not regular, another user's, one others may write (WritableByOthers), or one
 // in a folder others can write that lacks the sticky bit, where anyone may put a file in
 // place of the user's. A link where only the user can write is followed, and what it
 // leads to judged the same way. None when trusted, or when nothing is there.
 Refusal untrusted(const QString &path);
+// Why the folder at `folder` may not hold the program's own files: a link on its way in a
+// folder others can write that is not the user's own or root's, or another user's folder
+// on its way or as itself. None when it may, or when it is missing (judged as far as it
+// reaches).
+Refusal ownFolderRefusal(const QString &folder);
+// Why the folder at `folder`, where a backup writes its archive, may not be used: a link
+// on its way in a folder others can write that is not the user's own or root's, or a
+// folder on its way (or itself) that another user has in a folder others can write
+// (OthersFolderInShared): he may have made it before the backup came to make it, and can
+// take or change what is written in it. None when it may, or when it is missing (judged as
+// far as it reaches).
+Refusal destinationRefusal(const QString &folder);
 // Where a folder may be made: only in a chain of the user's own (or root's) folders, as
-// the program's own folders (its logs, configurations, templates) must be; or in any
-// folder the user may write, as a destination the user named.
-enum class Within { UsersOwn, AnyFolder };
+// the program's own folders (its logs, configurations, templates) must be; in any folder
+// the user may write but another user's folder in a folder others can write, as a backup's
+// destination; or in any folder the user may write, as a restore's target the user named.
+enum class Within { UsersOwn, Destination, AnyFolder };
 // Makes the folder at `path` where it is missing, and every folder missing on its way, one
 // level at a time from the root, each in the folder above it opened by descriptor: never
-// through a link in a folder others can write that is not the user's own or root's, and
-// with UsersOwn never in, or as, another user's folder (OthersFolder). False when it is not
-// there to use afterwards: `refused` then says why when the program refused the way (errno
-// ELOOP), errno the system's reason otherwise.
+// through a link in a folder others can write that is not the user's own or root's; with
+// UsersOwn never in, or as, another user's folder (OthersFolder), and made for the user
+// alone (no group nor others may write it, whatever the umask); with Destination never in,
+// or as, another user's folder in a folder others can write (OthersFolderInShared). False
+// when it is not there to use afterwards: `refused` then says why when the program refused
+// the way (errno ELOOP), errno the system's reason otherwise.
 bool makeFolder(const QString &path, Refusal &refused, Within within = Within::UsersOwn);
 // Opens `path` (a log of the user's) for writing (appended to, or emptied), creating it
 // when missing, into `file`, without ever waiting for it; never in another user's folder,
@@ -208,7 +239,11 @@ QString workingNamePattern(const QString &name);
 class SaveFile
 {
 public:
-    explicit SaveFile(const QString &target);
+    // Who may write a file made new: as the umask lets them, or the user alone (the
+    // program's own files: configurations, templates, the desktop's files), whatever the
+    // umask, so that the program trusts what it saved.
+    enum class Writers { AsMasked, UserAlone };
+    explicit SaveFile(const QString &target, Writers writers = Writers::AsMasked);
     ~SaveFile();
     SaveFile(const SaveFile &) = delete;
     SaveFile &operator=(const SaveFile &) = delete;
@@ -263,6 +298,7 @@ private:
     bool failed(int error);
 
     QString m_target;
+    Writers m_writers = Writers::AsMasked;
     QString m_working;
     int m_errorNumber = 0;
     QByteArray m_name;
@@ -283,8 +319,9 @@ private:
     QString m_error;
 };
 
-// Copies the regular file at `source` (opened as openForReading() does) to `target`
-// through a SaveFile. Empty when done, else why not.
+// Copies the regular file at `source` (opened as openForReading() does) to `target`, a
+// file of the program's own (a configuration, a template), through a SaveFile that the
+// user alone may write. Empty when done, else why not.
 QString copyFile(const QString &source, const QString &target);
 
 } // namespace SharedFolderFile

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace AppPath {
 
@@ -16,6 +15,33 @@ QString withoutTrailingSeparator(QString path)
     return path;
 }
 
+// Whether the user chose the program folder through PENDREL_HOME.
+bool homeChosen()
+{
+    return !qEnvironmentVariable("PENDREL_HOME").isEmpty();
+}
+
+// Why the executable's folder may not hold the program's files, which the user may write.
+SharedFolderFile::Refusal judgedBesideProgram()
+{
+    const QString folder = resourceFolder();
+    if (!QFileInfo(folder).isWritable())
+        return {};
+    if (const SharedFolderFile::Refusal refused = SharedFolderFile::ownFolderRefusal(folder); refused.refused())
+        return refused;
+    if (SharedFolderFile::othersCanWrite(folder))
+        return {SharedFolderFile::Refusal::WritableByOthers, folder};
+    return {};
+}
+
+// The executable's folder as judged once: where the program keeps its files does not
+// change while it runs.
+const SharedFolderFile::Refusal &refusedBesideProgram()
+{
+    static const SharedFolderFile::Refusal refused = judgedBesideProgram();
+    return refused;
+}
+
 } // namespace
 
 QString programFolder()
@@ -24,8 +50,18 @@ QString programFolder()
     if (!home.isEmpty())
         return withoutTrailingSeparator(QDir::cleanPath(QDir(home).absolutePath()));
     const QString exeFolder = resourceFolder();
-    if (QFileInfo(exeFolder).isWritable())
+    if (QFileInfo(exeFolder).isWritable() && !refusedBesideProgram().refused())
         return exeFolder;
+    return usersDataFolder();
+}
+
+SharedFolderFile::Refusal besideProgramRefusal()
+{
+    return homeChosen() ? SharedFolderFile::Refusal() : refusedBesideProgram();
+}
+
+QString usersDataFolder()
+{
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");

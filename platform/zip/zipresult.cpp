@@ -351,6 +351,8 @@ int refusalResult(const SharedFolderFile::Refusal &refused)
     case SharedFolderFile::Refusal::OtherOwner:
     case SharedFolderFile::Refusal::OpenFolder:
     case SharedFolderFile::Refusal::OthersFolder:
+    case SharedFolderFile::Refusal::WritableByOthers:
+    case SharedFolderFile::Refusal::OthersFolderInShared:
         return ArchiveIsForeignFile;
     }
     return Success;

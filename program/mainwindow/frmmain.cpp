@@ -31,6 +31,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
+#include "program/store/refusalnotice.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/singleinstance.h"
@@ -533,7 +534,8 @@ void frmMain::Form_Load(const QString &commandLine)
     PendingArchive::recoverUnfinished({AppPath::inProgramFolder(QStringLiteral("Configurations")),
                                        AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"))});
     ZVBFileList(false);
-    modCommon::ShowStatus(QStringLiteral("Ready..."));
+    // What was left out as the list loaded stays said where "Ready..." would stand.
+    modCommon::ShowStatus(RefusalNotice::statusAfterLoading());
 
     HookMessages();
     SetDropFiles();

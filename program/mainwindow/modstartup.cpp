@@ -9,7 +9,7 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
-#include "program/store/ownfolders.h"
+#include "program/store/refusalnotice.h"
 #include "program/store/runlog.h"
 #include "program/store/singleinstance.h"
 #include "program/ui/mmanipulatemsgbox.h"
@@ -54,8 +54,10 @@ bool Main(const QStringList &arguments)
     // Started with the session, its runs are unattended: a locked keyring is not asked
     // to unlock (nobody may be there to answer), its password is unread at once.
     SystemKeyring::allowPrompts(!autoStarted);
-    // A folder of its own it cannot make or use is said in a box only to a user who is there.
-    OwnFolders::setAttended(!autoStarted);
+    // What it leaves out is said in a box only to a user who is there; started with the
+    // session, on the standard error. Its very folder is looked at first.
+    RefusalNotice::setAttended(!autoStarted);
+    RefusalNotice::checkProgramFolder();
 
     if (!autoStarted) {
         (new frmSplash)->show();

@@ -70,8 +70,9 @@ void reportNativeProblem(QWidget *main, const QString &text)
 }
 
 // Creates one missing level through the door (never through another user's link on the
-// way); 0 when the folder exists afterwards, else the system's error (ELOOP for such a link,
-// ENOENT when the folder above it is missing: only one level is made).
+// way, nor in a folder another user has where others can write); 0 when the folder exists
+// afterwards, else the system's error (ELOOP for such a link or folder, ENOENT when the
+// folder above it is missing: only one level is made).
 int makeLevel(const QString &folder)
 {
     if (QFileInfo(folder).isDir())
@@ -79,9 +80,25 @@ int makeLevel(const QString &folder)
     if (!QFileInfo(QFileInfo(QDir::cleanPath(folder)).path()).isDir())
         return ENOENT;
     SharedFolderFile::Refusal refused;
-    if (SharedFolderFile::makeFolder(folder, refused, SharedFolderFile::Within::AnyFolder))
+    if (SharedFolderFile::makeFolder(folder, refused, SharedFolderFile::Within::Destination))
         return 0;
     return errno;
+}
+
+// Whether the destination folder may be used: a folder on its way (the base folder, a
+// custom or dated folder) that another user has in a folder others can write, where he
+// may have made it before the run came to, is refused with his name, and nothing is made
+// or written in it. Judged before any level is made.
+bool destinationUsable(QWidget *main, const QString &folder)
+{
+    const SharedFolderFile::Refusal refused =
+        folder.isEmpty() ? SharedFolderFile::Refusal() : SharedFolderFile::destinationRefusal(folder);
+    if (refused.kind != SharedFolderFile::Refusal::OthersFolderInShared)
+        return true;
+    reportCritical(main, SharedFolderFile::refusalText(QStringLiteral("The destination folder"), QDir::cleanPath(folder),
+                                                       refused) +
+                             QStringLiteral(" Backup Aborted!"));
+    return false;
 }
 
 // Runs step until it reports no system error. On an error an unattended run logs the
@@ -406,13 +423,13 @@ bool Backup()
                   true, true);
             return false;
         }
-        if (!makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
+        const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
+        if (!destinationUsable(main, folder) || !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
         // The folders below are made one level each and silently: when one cannot be
         // made, the zip fails and says so.
         if (settings.custom && settings.dated && !settings.orChosen)
             makeLevel(DestinationRule::withTrailingSeparator(settings.baseDir) + settings.customName);
-        const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
         makeLevel(folder);
         DestinDir = DestinationRule::withTrailingSeparator(folder);
         OUTFILE = DestinationRule::archive(settings);

@@ -191,8 +191,11 @@ QString begin(const Plan &plan, QString &failure)
 {
     // Another user's file (a pipe, a link) at the archive's name is never opened nor
     // replaced. Written beside it, the run's archive is kept under a free numbered copy at
-    // its commit; written in place, or with a link on the way, there is nowhere to write.
-    const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive);
+    // its commit; written in place, with a link on the way, or in a folder another user
+    // has where others can write, there is nowhere to write.
+    SharedFolderFile::Refusal refused = SharedFolderFile::destinationRefusal(QFileInfo(plan.archive).path());
+    if (!refused.refused())
+        refused = SharedFolderFile::refusal(plan.archive);
     if (refused.refused() && (refused.onTheWay || plan.inPlace)) {
         failure = archiveRefusal(plan.archive, refused);
         return {};

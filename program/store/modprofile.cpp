@@ -244,6 +244,12 @@ void selectConfiguration(const QString &name)
         NamedControls::selectItem(*list, row);
 }
 
+// The last line of a box that says why a save failed.
+QString notSaved(bool isTemplate)
+{
+    return isTemplate ? QStringLiteral("\nThe template was not saved.") : QStringLiteral("\nThe configuration was not saved.");
+}
+
 } // namespace
 
 QString GetProfileString(const QString &i_ApplicationName, const QString &i_KeyName, const QString &sZVBFile)
@@ -322,11 +328,13 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
             modCommon::ShowStatus(QStringLiteral("Ready..."));
             return false;
         }
-        // A fresh program folder has neither "Configurations" nor its "Templates".
-        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), QStringLiteral("The configuration's folder"));
+        // A fresh program folder has neither "Configurations" nor its "Templates". A folder
+        // that may not be used is said in this one box.
+        const QString folder = pTemplate ? QStringLiteral("The templates folder") : QStringLiteral("The configuration's folder");
+        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), folder, RefusalNotice::Box::NotShown);
             !why.isEmpty()) {
             modCommon::ShowStatus(QStringLiteral("Ready..."));
-            SystemMessageBox::show(pForm, ShownName::escaped(why) + QStringLiteral("\nThe configuration was not saved."),
+            SystemMessageBox::show(pForm, ShownName::escaped(why) + notSaved(pTemplate),
                                    MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
             return false;
         }
@@ -346,8 +354,7 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     }
     modCommon::ShowStatus(QStringLiteral("Ready..."));
     if (!failure.isEmpty()) {
-        SystemMessageBox::show(pForm, failure + QStringLiteral("\nThe configuration was not saved."),
-                               MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+        SystemMessageBox::show(pForm, failure + notSaved(pTemplate), MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
         return false;
     }
 

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "program/store/refusalnotice.h"
+
 #include <QString>
 
 // The folders the program keeps its own files in (its logs, configurations and templates):
 // made where missing through the one door for folders (SharedFolderFile::makeFolder), one
-// level at a time, never through another user's link nor in another user's folder. One
-// that cannot be made or may not be used is said, once: in the application log where that
-// can be written, else on the standard error and, when the program was started by hand, in
-// a box.
+// level at a time, for the user alone, never through another user's link nor in another
+// user's folder. One that cannot be made or may not be used is said once, where the user
+// looks (see RefusalNotice).
 namespace OwnFolders {
 
-// Whether the user started the program (a box may be shown), or the session did.
-void setAttended(bool attended);
-
 // Makes the folder at `path` (`what` names it: "The log folder") where it is missing.
-// Empty when it is there to use; else why not, which has been said.
-QString make(const QString &path, const QString &what);
+// Empty when it is there to use; else why not, which has been said (with Box::NotShown
+// not in a box: the caller shows it in its own).
+QString make(const QString &path, const QString &what, RefusalNotice::Box box = RefusalNotice::Box::Shown);
 
 } // namespace OwnFolders

@@ -1,22 +1,15 @@
 #include "program/store/trustedfiles.h"
 
 #include "platform/profile/sharedfolderfile.h"
-#include "program/store/runlog.h"
-
-#include <QSet>
 
 namespace TrustedFiles {
 
-bool trusted(const QString &path, const QString &what)
+bool trusted(const QString &path, const QString &what, RefusalNotice::Box box)
 {
     const SharedFolderFile::Refusal refused = SharedFolderFile::untrusted(path);
     if (!refused.refused())
         return true;
-    static QSet<QString> named;
-    if (!named.contains(path)) {
-        named.insert(path);
-        RunLog::appendToApplicationLog({SharedFolderFile::refusalText(what, path, refused)});
-    }
+    RefusalNotice::say(SharedFolderFile::refusalText(what, path, refused), RefusalNotice::remedy(refused), path, box);
     return false;
 }
 

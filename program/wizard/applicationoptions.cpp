@@ -32,12 +32,12 @@ const QString IconName = QStringLiteral("Pendrel.png");
 
 // The program's icon as a picture file the desktop can show for the file types: the one in
 // the program's folder when the user may trust it there (a folder others can write may hold
-// another user's, which is named once in the application log and passed over); else the
+// another user's, which is named once, never in a box, and passed over); else the
 // program's own picture, written into the user's data folder when it is not there yet.
 QString iconFile()
 {
     const QString given = AppPath::inProgramFolder(IconName);
-    if (QFileInfo::exists(given) && TrustedFiles::trusted(given, QStringLiteral("The icon")))
+    if (QFileInfo::exists(given) && TrustedFiles::trusted(given, QStringLiteral("The icon"), RefusalNotice::Box::NotShown))
         return given;
     const QString own = XdgFolders::dataHome() + u'/' + ProgramTitle + u'/' + IconName;
     if (own != given && QFileInfo::exists(own))

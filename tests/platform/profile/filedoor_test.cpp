@@ -4,6 +4,11 @@
 // the one door for files where others can write (SharedFolderFile), or is one of the
 // places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
+// Likewise every judgement of whose a file or folder is and who may write it (its owner,
+// group, write and sticky bits, the user's own number, the account databases): one door
+// says what is the user's own (RegularFile::othersCanWrite(), which takes the user's private
+// group as the user's, and SharedFolderFile's walks built on it); anything else that looks
+// is listed here with why it judges no trust.
 #include "tests/testmain/testenvironment.h"
 
 #include <QDirIterator>
@@ -432,6 +437,109 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
             kinds << line;
         EXPECT_EQ(kinds, c.kinds) << c.line;
     }
+}
+
+// Where whose a file is, or who may write it, is looked at: an owner or group, a write
+// bit of the group or others, the sticky bit, the user's own number, the account
+// databases.
+const char *const TrustRulePattern =
+    R"(\bst_[ug]id\b|\bS_IW(?:GRP|OTH)\b|\bS_ISVTX\b|\bWrite(?:Group|Other)\b|\b(?:ownerId|groupId)\s*\()"
+    R"(|(?<![\w.>])(?:::)?get(?:e?uid|pw(?:uid|nam|ent)|gr(?:gid|nam|ent))(?:_r)?\s*\()";
+
+// The door: the one judgement of what is the user's own, its private group, and the walks
+// that judge files and folders by it.
+const QStringList TrustDoor = {QStringLiteral("platform/profile/regularfile.cpp"),
+                               QStringLiteral("platform/profile/usersgroup.cpp"),
+                               QStringLiteral("platform/zip/sfx/sfxusersgroup.cpp"),
+                               QStringLiteral("platform/profile/sharedfolderfile.cpp")};
+
+// The places that look without judging trust: how many lines of the file do, and why.
+const FileDoorException TrustRuleExceptions[] = {
+    {"program/viewers/listedentries.cpp", "trust", 1, "shows an archive entry's mode as ls -l writes it"},
+    {"platform/system/instancechannel.cpp", "trust", 1, "a message on the instance channel is taken only from a peer of the same user (its socket credentials), no file"},
+    {"platform/system/fileattributes.cpp", "trust", 2, "the read-only mark of a source: its write bits taken away, and lent back for a moment to the user's own file to clear its archive mark"},
+    {"platform/zip/zipunzipoperation.cpp", "trust", 1, "the mode a restored file is given: the umask's group and others write bits taken away"},
+    {"platform/zip/zipremoveoperation.cpp", "trust", 1, "an archive rewritten in place keeps its owner and group"},
+    {"platform/zip/sfx/sfxextraction.cpp", "trust", 1, "the mode an extracted file is given: the umask's group and others write bits taken away"},
+};
+
+// The lines of the source that look at whose a file is or who may write it.
+QStringList trustRuleLines(const QString &source)
+{
+    static const QRegularExpression judgement(QString::fromLatin1(TrustRulePattern));
+    const QStringList code = fileDoorCode(source);
+    const QStringList lines = source.split(u'\n');
+    QStringList found;
+    for (qsizetype number = 0; number < code.size(); ++number) {
+        if (code.at(number).contains(judgement))
+            found << QString::number(number + 1) + QStringLiteral(": ") + lines.value(number).trimmed();
+    }
+    return found;
+}
+
+TEST(FileDoorTest, EveryJudgementOfWhoseAFileIsGoesThroughTheDoorOrIsListedWithItsReason)
+{
+    QMap<QString, int> allowed;
+    for (const FileDoorException &place : TrustRuleExceptions) {
+        EXPECT_FALSE(QString::fromLatin1(place.why).isEmpty()) << place.file;
+        allowed[QString::fromLatin1(place.file)] += place.count;
+    }
+    const QString root = TestEnvironment::sourceDir();
+    QMap<QString, QStringList> found;
+    for (const QString &top : FileDoorSources) {
+        QDirIterator files(root + u'/' + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = path.mid(root.size() + 1);
+            QFile file(path);
+            if (TrustDoor.contains(relative) || !file.open(QIODevice::ReadOnly))
+                continue;
+            if (const QStringList lines = trustRuleLines(QString::fromUtf8(file.readAll())); !lines.isEmpty())
+                found[relative] = lines;
+        }
+    }
+    ASSERT_FALSE(found.isEmpty()) << "no source was read from " << root.toStdString();
+    for (auto place = found.cbegin(); place != found.cend(); ++place) {
+        EXPECT_LE(place.value().size(), allowed.value(place.key()))
+            << place.key().toStdString()
+            << " judges whose a file is, or who may write it, around the door (RegularFile::othersCanWrite(), "
+               "SharedFolderFile::untrusted() and its kin):\n"
+            << place.value().join(u'\n').toStdString();
+    }
+    for (auto place = allowed.cbegin(); place != allowed.cend(); ++place) {
+        EXPECT_EQ(found.value(place.key()).size(), place.value())
+            << place.key().toStdString() << " is listed for more lines than it holds: lower its count";
+    }
+}
+
+// The check sees each way of looking at an owner, a group or a mode's write bits, and no
+// mere mention.
+TEST(FileDoorTest, TheScanSeesEachJudgementOfWhoseAFileIs)
+{
+    const struct
+    {
+        const char *line;
+        bool judges;
+    } cases[] = {
+        {"    if (st.st_uid != ::geteuid())", true},
+        {"    return info->st_gid == group;", true},
+        {"    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)", true},
+        {"    const bool sticky = (mode & S_ISVTX) != 0;", true},
+        {"    if (QFileInfo(path).permissions() & QFile::WriteGroup)", true},
+        {"    return QFileInfo(path).ownerId() == uid;", true},
+        {"    const uid_t user = getuid();", true},
+        {"    ::getpwuid_r(user, &account, buffer, size, &found);", true},
+        {"    const struct group *entry = getgrgid(gid);", true},
+        {"    while (const struct passwd *other = ::getpwent())", true},
+        {"    if (RegularFile::othersCanWrite(st))", false},
+        {"    const SharedFolderFile::Refusal refused = SharedFolderFile::untrusted(path);", false},
+        {"    // st.st_uid != ::geteuid() in a comment", false},
+        {"    text = QStringLiteral(\"S_IWGRP\");", false},
+        {"    m_widget->getuidName();", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(!trustRuleLines(QString::fromLatin1(c.line)).isEmpty(), c.judges) << c.line;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The read door by a path: archives, pieces and configurations are read only when a
 // regular file is at the name, never waiting for a pipe, and through a link at the name
 // only in a folder no one but the user can write (where the link is the user's own, as the
-// trust in a configuration takes it); the folders on the way are the user's path.
+// trust in a configuration takes it; a group the user alone is in counts as the user); the
+// folders on the way are the user's path.
 #include "platform/profile/inifile.h"
 #include "platform/profile/regularfile.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "tests/platform/profile/usersgroups.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,22 +58,34 @@ TEST(RegularFileTest, ALinkAtTheNameIsFollowedOnlyInTheUsersOwnFolderAndAPipeIsN
     const QString precious = dir.filePath("precious.ZVB");
     ASSERT_TRUE(regularFileWrite(precious, RegularFileBytes));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    // A group may write the folder: one shared with others, or the user's private group,
+    // which is the user's own. -1: the folder's group as made.
     const struct
     {
         const char *what;
         mode_t mode;
+        long long group;
         bool linkFollowed;
     } folders[] = {
-        {"1777", 01777, false},
-        {"777", 0777, false},
-        {"770", 0770, false},
-        {"the user's own folder", 0700, true},
+        {"1777", 01777, -1, false},
+        {"777", 0777, -1, false},
+        {"770 for a group others are in", 0770, UsersGroups::sharedGroup(), false},
+        {"770 for the user's private group", 0770, UsersGroups::privateGroup(), true},
+        {"the user's own folder", 0700, -1, true},
     };
     for (const auto &folder : folders) {
         SCOPED_TRACE(folder.what);
-        const QString path = dir.filePath(QString::number(folder.mode, 8));
+        if (folder.mode == 0770 && folder.group < 0) {
+            std::cout << "[ skipped: " << folder.what << " (no such group here) ]\n";
+            continue;
+        }
+        const QString path = dir.filePath(QString::number(folder.mode, 8)
+                                          + (folder.group >= 0 ? u'-' + QString::number(folder.group) : QString()));
         ASSERT_TRUE(QDir().mkpath(path));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), folder.mode), 0);
+        if (folder.group >= 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(folder.group)), 0);
+        }
         ASSERT_TRUE(regularFileWrite(path + "/file.ZVB", RegularFileBytes));
         ASSERT_TRUE(QFile::link(precious, path + "/link.ZVB"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(path + "/pipe.ZVB").constData(), 0600), 0);

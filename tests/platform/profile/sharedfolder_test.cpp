@@ -1,7 +1,9 @@
 // A folder opened once and used by its descriptor: renames, removals, identities and
 // reads act in the folder opened, whatever takes its path later, and a folder reached
 // through another user's link where others can write is never opened.
+#include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "tests/platform/profile/usersgroups.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
+
+#include <pwd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +327,13 @@ TEST(SharedFolderTest, APrivateFolderIsMadeNewAndGoesOnlyWhenEmptyAndStillItself
 
 namespace {
 
+// The name of the user, as the account databases have it; his number otherwise.
+QString sharedFolderUserName(uid_t user)
+{
+    const struct passwd *account = ::getpwuid(user);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(user);
+}
+
 // Plants a folder, file or link for the user given (made as root, then given away).
 void sharedFolderGive(const QString &path, uid_t user, mode_t mode)
 {
@@ -335,15 +347,18 @@ void sharedFolderGive(const QString &path, uid_t user, mode_t mode)
 } // namespace
 
 // A configuration (or template, journal, log) is trusted only when it is the user's own
-// (or root's), reached through folders each the user's own or root's. Another user's
-// folder is his whatever its mode, so the refusal names that folder; a link another user
-// put on the way is not followed; the user's own link is followed and what it leads to
-// judged the same way.
+// (or root's) and nobody else may write it, reached through folders each the user's own or
+// root's. A group that may write the file or its folder is others, unless it is the user's
+// private group. Another user's folder is his whatever its mode, so the refusal names that
+// folder and him; a link another user put on the way is not followed; the user's own link
+// is followed and what it leads to judged the same way.
 TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a second user's folders are made as root";
     using Refusal = SharedFolderFile::Refusal;
+    // The group of the folder and the file.
+    enum GroupOf { OwnersGroup, PrivateGroup, SharedGroup };
     const struct
     {
         const char *name;
@@ -351,20 +366,33 @@ TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
         uid_t folderOwner;
         mode_t folderMode;
         uid_t fileOwner;
+        mode_t fileMode;
+        GroupOf group;
         Refusal::Kind kind;
         // Whether the refusal names the folder rather than the file.
         bool namesFolder;
     } cases[] = {
-        {"the user's own file in the user's own folder", 0, 0755, 0, Refusal::None, false},
-        {"the user's own file in the user's own sticky shared folder", 0, 01777, 0, Refusal::None, false},
-        {"another user's file in the user's own sticky shared folder", 0, 01777, SharedFolderOtherUser, Refusal::OtherOwner, false},
-        {"the user's own file in the user's own shared folder without the sticky bit", 0, 0777, 0, Refusal::OpenFolder, false},
-        {"his file in his folder, sticky, that only he can write", SharedFolderOtherUser, 01755, SharedFolderOtherUser, Refusal::OthersFolder, true},
-        {"his file in his folder that only he can write", SharedFolderOtherUser, 0755, SharedFolderOtherUser, Refusal::OthersFolder, true},
-        {"the user's own file in his folder", SharedFolderOtherUser, 0755, 0, Refusal::OthersFolder, true},
+        {"the user's own file in the user's own folder", 0, 0755, 0, 0644, OwnersGroup, Refusal::None, false},
+        {"the user's own file in the user's own sticky shared folder", 0, 01777, 0, 0644, OwnersGroup, Refusal::None, false},
+        {"another user's file in the user's own sticky shared folder", 0, 01777, SharedFolderOtherUser, 0644, OwnersGroup, Refusal::OtherOwner, false},
+        {"the user's own file in the user's own shared folder without the sticky bit", 0, 0777, 0, 0644, OwnersGroup, Refusal::OpenFolder, false},
+        {"his file in his folder, sticky, that only he can write", SharedFolderOtherUser, 01755, SharedFolderOtherUser, 0644, OwnersGroup, Refusal::OthersFolder, true},
+        {"his file in his folder that only he can write", SharedFolderOtherUser, 0755, SharedFolderOtherUser, 0644, OwnersGroup, Refusal::OthersFolder, true},
+        {"the user's own file in his folder", SharedFolderOtherUser, 0755, 0, 0644, OwnersGroup, Refusal::OthersFolder, true},
+        {"the user's own file and folder that the user's private group may write", 0, 0775, 0, 0664, PrivateGroup, Refusal::None, false},
+        {"the user's own folder that a group others are in may write", 0, 0775, 0, 0644, SharedGroup, Refusal::OpenFolder, false},
+        {"the user's own file that a group others are in may write", 0, 0755, 0, 0664, SharedGroup, Refusal::WritableByOthers, false},
+        {"the user's own file that anyone may write", 0, 0755, 0, 0646, OwnersGroup, Refusal::WritableByOthers, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const long long group = c.group == PrivateGroup ? UsersGroups::privateGroup()
+                                : c.group == SharedGroup ? UsersGroups::sharedGroup()
+                                                         : -1;
+        if (c.group != OwnersGroup && group < 0) {
+            std::cout << "[ skipped: " << c.name << " (no such group here) ]\n";
+            continue;
+        }
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString home = dir.filePath("home");
@@ -373,8 +401,13 @@ TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 01777), 0);
         ASSERT_TRUE(sharedFolderWrite(file, "[Backup]\n"));
-        sharedFolderGive(file, c.fileOwner, 0644);
+        sharedFolderGive(file, c.fileOwner, c.fileMode);
         sharedFolderGive(folder, c.folderOwner, c.folderMode);
+        for (const QString &path : {file, folder}) {
+            if (group >= 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(group)), 0);
+            }
+        }
         const Refusal refused = SharedFolderFile::untrusted(file);
         EXPECT_EQ(refused.kind, c.kind);
         if (c.kind != Refusal::None) {
@@ -383,7 +416,7 @@ TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
         if (c.kind == Refusal::OthersFolder) {
             EXPECT_TRUE(SharedFolderFile::refusalText("The configuration", file, refused)
                             .startsWith("The configuration " + file + " was not opened: the folder " + folder
-                                        + " belongs to another user"));
+                                        + " belongs to another user (" + sharedFolderUserName(c.folderOwner) + ")"));
         }
     }
 
@@ -451,4 +484,80 @@ TEST(SharedFolderTest, FoldersAreMadeOneLevelAtATimeNeverThroughAnotherUsersLink
     EXPECT_EQ(QDir(his).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(SharedFolderFile::makeFolder(his + "/Dest/Dated", refused, Within::AnyFolder));
     EXPECT_TRUE(QFileInfo(his + "/Dest/Dated").isDir());
+
+    // A backup's destination too, where only he (and root) may write the folder above his
+    // folder; never in a folder he has where others can write, as he may have made it before
+    // the backup came to: nothing is made in it, and he is named.
+    EXPECT_TRUE(SharedFolderFile::makeFolder(his + "/Dest/Dated", refused, Within::Destination));
+    EXPECT_FALSE(SharedFolderFile::destinationRefusal(his + "/Dest/Dated").refused());
+    const QString first = home + "/Backups";
+    ASSERT_TRUE(QDir().mkpath(first));
+    sharedFolderGive(first, SharedFolderOtherUser, 0777);
+    for (const QString &level : {first, first + "/Dated"}) {
+        SCOPED_TRACE(level.toStdString());
+        errno = 0;
+        EXPECT_FALSE(SharedFolderFile::makeFolder(level, refused, Within::Destination));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(refused.kind, SharedFolderFile::Refusal::OthersFolderInShared);
+        EXPECT_EQ(refused.path, first);
+        EXPECT_EQ(refused.owner, qint64(SharedFolderOtherUser));
+        EXPECT_EQ(SharedFolderFile::destinationRefusal(level).path, first);
+    }
+    EXPECT_EQ(QDir(first).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(SharedFolderFile::refusalText("The destination folder", first + "/Dated", refused)
+                    .startsWith("The destination folder " + first + "/Dated was not opened: the folder " + first
+                                + " belongs to another user (" + sharedFolderUserName(SharedFolderOtherUser)
+                                + ") and lies in a folder others can write"));
+}
+
+// The program's own folders, and the files it saves for itself, are the user's alone
+// whatever the umask: under 002 (the usual mask where each user has a group of his own) the
+// group may write none of them. A destination's folders, a restore's and a backup's
+// archive keep what the umask gives.
+TEST(SharedFolderTest, TheProgramsOwnFoldersAndFilesAreTheUsersAloneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct Mask
+    {
+        const mode_t before = ::umask(002);
+        ~Mask() { ::umask(before); }
+    } mask;
+    using SharedFolderFile::Within;
+    SharedFolderFile::Refusal refused;
+    const QString own = dir.filePath("own");
+    ASSERT_TRUE(SharedFolderFile::makeFolder(own + "/Configurations/Templates", refused));
+    ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("dest/Dated"), refused, Within::Destination));
+    ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("restored/Folder"), refused, Within::AnyFolder));
+    IniFile configuration;
+    ASSERT_TRUE(configuration.setValue("Backup", "Status", "OK"));
+    ASSERT_TRUE(configuration.save(own + "/Configurations/Data.ZVB"));
+    ASSERT_EQ(SharedFolderFile::copyFile(own + "/Configurations/Data.ZVB", own + "/Configurations/Templates/Copy.ZVT"),
+              QString());
+    SharedFolderFile::SaveFile archive(dir.filePath("dest/Dated/Data.zip"));
+    ASSERT_TRUE(archive.open());
+    ASSERT_EQ(archive.file().write("PK"), 2);
+    ASSERT_TRUE(archive.commit());
+
+    const struct
+    {
+        const char *path;
+        mode_t mode;
+    } made[] = {
+        {"own", 0755},
+        {"own/Configurations", 0755},
+        {"own/Configurations/Templates", 0755},
+        {"own/Configurations/Data.ZVB", 0644},
+        {"own/Configurations/Templates/Copy.ZVT", 0644},
+        {"dest", 0775},
+        {"dest/Dated", 0775},
+        {"dest/Dated/Data.zip", 0664},
+        {"restored/Folder", 0775},
+    };
+    for (const auto &m : made) {
+        SCOPED_TRACE(m.path);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(m.path)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, m.mode);
+    }
 }

@@ -153,6 +153,28 @@ protected:
         return true;
     }
 
+    // The box that says what the program left out, started by hand, naming the path: waited
+    // for and closed. Whether it came.
+    static bool leftOutBoxClosed(ChildHand &hand, const QString &path)
+    {
+        if (!hand.waitForText("Pendrel left out what it may not use") || !hand.waitForText(path))
+            return false;
+        QJsonObject box;
+        for (const QJsonValue &window : hand.windows()) {
+            if (window["text"].toString().contains(path))
+                box = window.toObject();
+        }
+        // Gone, and the window it stood over has the keyboard again.
+        const auto ownerActive = [&] {
+            const QJsonArray windows = hand.windows();
+            return std::any_of(windows.begin(), windows.end(), [](const QJsonValue &window) {
+                return window["active"].toBool() && window["text"].toString().isEmpty();
+            });
+        };
+        return hand.press("Return") && hand.waitForNoWindow(box["title"].toString(), box["text"].toString())
+            && ChildProgram::waitFor(ownerActive, ChildProgram::GuardMilliseconds);
+    }
+
     // The file at the path as the system has it: its owner, and whether it is a link.
     static QString kindOf(const QString &path)
     {
@@ -1073,13 +1095,26 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
         GTEST_SKIP() << hand.unusable().toStdString();
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // Started by hand, the program says in a box what it left out.
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}}));
+    ASSERT_TRUE(leftOutBoxClosed(hand, evil)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Templates is the Tools menu's last command.
-    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
+    ASSERT_TRUE(throughMenus(hand, {{"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
     EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_TRUE(hand.waitForText(evilTemplate)) << "the template left out is not said";
+    // The box that says it was left out names it (a window's labels hold its boxes' too);
+    // nothing offers it.
     const QJsonArray shown = hand.windows();
+    QStringList said;
     for (const QJsonValue &window : shown)
-        EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
+        said << window.toObject().value("text").toString();
+    for (const QJsonValue &window : shown) {
+        QString labels = window.toObject().value("labels").toString();
+        for (const QString &text : std::as_const(said))
+            labels.remove(text);
+        EXPECT_FALSE(labels.contains("Evil")) << "the template is offered: " << labels.toStdString();
+    }
 }
 
 // Another user's QuickBackup.ZVB in a templates folder others may write (sticky) is not the
@@ -1114,6 +1149,8 @@ TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
     ASSERT_TRUE(pressInTurn(hand, {"Alt+F", "N", "Return"}));
     ASSERT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"));
     ASSERT_TRUE(hand.clickButton("No"));
+    // The wizard opens on Quick, whose defaults it looks for at once: his are left out, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, quick)) << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmWizard"}}));
     // Quick, which the wizard opens on, takes its defaults at Next.
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, ChildProgram::GuardMilliseconds));
@@ -1156,6 +1193,8 @@ TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // His link is left out of the list, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, taken)) << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, ChildProgram::GuardMilliseconds)) << "no row shows Docs";
     const auto cloneAs = [&](const QString &name) {
         // "Configuration..." and "Clone Configuration..." share their letter: from the
@@ -1218,6 +1257,8 @@ TEST_F(ChildHostileTest, TemplateDeleteRemovesOnlyTheUsersOwnTemplate)
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     // Templates is the Tools menu's last command.
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", "frmTemplateList"}}));
+    // His template and link are left out, and said.
+    ASSERT_TRUE(leftOutBoxClosed(hand, theirs)) << QJsonDocument(hand.windows()).toJson().toStdString();
     // The list opens on its first row: the user's own template, unless another user's
     // were listed too (Link.ZVT would come first).
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Delete"); }, ChildProgram::GuardMilliseconds));

@@ -107,6 +107,11 @@ ChildProgram::~ChildProgram()
         std::cout << "[ the program said:\n" << errorOutput().toStdString() << " ]\n";
 }
 
+QString ChildProgram::builtProgram()
+{
+    return program();
+}
+
 bool ChildProgram::asOrdinaryUser()
 {
     return ::geteuid() == 0;
@@ -142,6 +147,19 @@ QString ChildProgram::cannotInjectFaults()
                                            QStringLiteral("/dev/null"), QStringLiteral("true")});
     if (!probe.waitForFinished(ChildProgram::GuardMilliseconds) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("strace cannot trace a program here (missing, or ptrace refused)");
+    return {};
+}
+
+QString ChildProgram::cannotMakeUpAccounts()
+{
+    if (!asOrdinaryUser())
+        return QStringLiteral("account databases of the test's own are mounted as root: the tests must run as root");
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("mount"),
+                                            QStringLiteral("--bind"), QStringLiteral("/etc/group"), QStringLiteral("/etc/group")});
+    if (!probe.waitForFinished(ChildProgram::GuardMilliseconds) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        return QStringLiteral("unshare cannot give a program a mount namespace here (missing, or not allowed)");
     return {};
 }
 
@@ -239,9 +257,20 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    QStringList command = QStringList{program()} + arguments;
+    QStringList command = QStringList{m_executable.isEmpty() ? program() : m_executable} + arguments;
     if (asOrdinaryUser())
         command = TestEnvironment::asOrdinaryUser(command, m_user);
+    if (m_umask >= 0)
+        command = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                              QStringLiteral("umask %1 && exec \"$@\"").arg(m_umask, 3, 8, QChar(u'0')), QStringLiteral("sh")} +
+                  command;
+    if (!m_accounts.isEmpty())
+        command = QStringList{QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group && shift 2 && "
+                                             "exec \"$@\""),
+                              QStringLiteral("sh")} +
+                  m_accounts + command;
     if (m_fileSizeLimit > 0)
         command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
                               QStringLiteral("--")} +

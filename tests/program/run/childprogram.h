@@ -89,6 +89,23 @@ public:
     void signal(int number);
     // Sets a variable of the environment of the programs started next.
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // The programs started next are the built program's copy (or second name) at `path`,
+    // as a user who runs it from a folder of his own: its folder is the one beside the
+    // executable. Empty: the built program itself.
+    void setExecutable(const QString &path) { m_executable = path; }
+    // The built program.
+    static QString builtProgram();
+    // The programs started next run under the umask, as in a session that sets it (002 where
+    // each user has a group of his own).
+    void setUmask(mode_t mask) { m_umask = int(mask); }
+    // Why the programs cannot be given account databases of the test's own here (the tests
+    // must run as root, where unshare can give a program a mount namespace); empty when
+    // they can.
+    static QString cannotMakeUpAccounts();
+    // The programs started next see these files as /etc/passwd and /etc/group (in a mount
+    // namespace of their own: nothing else sees them), so that a test makes up users and
+    // groups without touching the system's.
+    void setAccounts(const QString &passwd, const QString &group) { m_accounts = {passwd, group}; }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // How long a test waits for the program to do what it expects (start, reach back, run
@@ -148,6 +165,9 @@ private:
     QDateTime m_started;
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
+    QString m_executable;
+    int m_umask = -1;
+    QStringList m_accounts;
     QStringList m_faults;
     bool m_holdStarts = false;
     // Under strace: the program, once seen (strace starts it a moment after itself).

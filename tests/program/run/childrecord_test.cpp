@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -570,7 +571,12 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
         SCOPED_TRACE(firstHeld ? "the first user's run finishes second" : "the second user's run finishes second");
         ChildProgram first;
         ChildProgram second(SecondUser);
-        const QString shared = first.folder("shared");
+        // Made by root, as /tmp is: a folder either user made in a folder anyone may write
+        // would be refused to the other, who cannot tell it from one made to catch his files.
+        QTemporaryDir root;
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        const QString shared = root.filePath("shared");
+        ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
         const QMap<ChildProgram *, QString> sources{{&first, first.folder("mine")}, {&second, second.folder("mine")}};
         for (ChildProgram *user : {&first, &second}) {

@@ -7,10 +7,12 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "program/store/modprofile.h"
+#include "program/store/refusalnotice.h"
 #include "program/store/runstate.h"
 #include "tests/testmain/testscheduleshare.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -24,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -534,6 +538,37 @@ TEST_F(StoreTest, SaveTheDiskRefusesKeepsTheOldFile)
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("Refused-%1*").arg(c.name)}, QDir::Files | QDir::Hidden),
                   QStringList{QFileInfo(file).fileName()});
     }
+}
+
+// A template saved by a user who is there into a folder the program may not use (below
+// another user's folder) is one box: it names the templates folder and says the template
+// was not saved. Nothing is made there.
+TEST_F(StoreTest, ATemplateSavedIntoARefusedFolderIsOneBoxNamingTheTemplatesFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder is made as root";
+    const QString his = path("his");
+    ASSERT_TRUE(QDir().mkpath(his));
+    ASSERT_EQ(::chown(QFile::encodeName(his).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ConfigHost host("frmTemplate");
+    host.fill();
+    RefusalNotice::setAttended(true);
+    QStringList shown;
+    {
+        Answering answers(QMessageBox::Ok);
+        EXPECT_FALSE(modProfile::SaveChanges(&host, his + "/Templates/New.ZVT", true));
+        // A box said later, once the program is back in its event loop, counts too.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        shown = answers.shown;
+    }
+    RefusalNotice::setAttended(false);
+    ASSERT_EQ(shown.size(), 1) << shown.join("\n---\n").toStdString();
+    EXPECT_TRUE(shown.first().startsWith("The templates folder " + his + "/Templates was not opened: the folder " + his +
+                                         " belongs to another user"))
+        << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().endsWith("\nThe template was not saved.")) << shown.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(his + "/Templates"));
 }
 
 } // namespace
