@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,15 +71,19 @@ public:
     // Whether a folder missing on the way is made: not at all, only in a chain of the
     // user's own (or root's) folders, or in any folder.
     enum Makes { OpensOnly, MakesInUsersOwn, MakesAnywhere };
+    // Whether a folder held (see Folder(path, within)) on the way is reached through its
+    // descriptor, or every folder by its name from the root.
+    enum Reaches { ThroughHeld, ByNames };
 
-    explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly)
+    explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly,
+                        Reaches reaches = ThroughHeld)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
         , m_makes(makes)
     {
         QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
         if (opens == Holder)
             m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
-        openFolders(names);
+        openFolders(names, reaches);
     }
     ~FolderWalk()
     {
@@ -151,12 +157,13 @@ private:
     // As many links as the system follows on one path.
     static constexpr int MostLinks = 40;
 
-    // Opens the folders named, from the root.
-    void openFolders(QStringList names)
+    // Opens the folders named, from the root, or from the deepest folder held on the way.
+    void openFolders(QStringList names, Reaches reaches)
     {
-        m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_owners = SharedFolderOwners(m_fd);
         QString reached;
+        if (reaches == ByNames || !startAtHeld(names, reached))
+            m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_owners = SharedFolderOwners(m_fd);
         int links = 0;
         bool made = false;
         // How many of the names ahead a link's target gave: never made, as a link to
@@ -216,6 +223,10 @@ private:
         m_inShared = m_owners.shared;
     }
 
+    // Takes a descriptor of the deepest folder held whose path `names` begin with, and
+    // leaves in `names` those below it; false when none is held on the way.
+    bool startAtHeld(QStringList &names, QString &reached);
+
     bool isLink(const QByteArray &name) const
     {
         struct stat st;
@@ -248,6 +259,47 @@ private:
     Refusal m_refused;
     QString m_othersFolder;
 };
+
+namespace {
+
+// The folders held open (see Folder(path, within)), each by its path as given, with the
+// walk that opened it.
+struct HeldFolders
+{
+    std::mutex mutex;
+    std::vector<std::pair<QString, const FolderWalk *>> folders;
+};
+
+HeldFolders &heldFolders()
+{
+    static HeldFolders held;
+    return held;
+}
+
+} // namespace
+
+bool FolderWalk::startAtHeld(QStringList &names, QString &reached)
+{
+    const QString path = u'/' + names.join(u'/');
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    const std::pair<QString, const FolderWalk *> *deepest = nullptr;
+    for (const auto &folder : held.folders) {
+        const QString &at = folder.first;
+        const bool onTheWay = path == at || (path.startsWith(at) && (at == u"/" || path.at(at.size()) == u'/'));
+        if (onTheWay && (!deepest || at.size() > deepest->first.size()))
+            deepest = &folder;
+    }
+    if (!deepest)
+        return false;
+    m_fd = ::fcntl(deepest->second->m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0)
+        return false;
+    m_othersFolder = deepest->second->m_othersFolder;
+    reached = deepest->first == u"/" ? QString() : deepest->first;
+    names = names.mid(deepest->first.split(u'/', Qt::SkipEmptyParts).size());
+    return true;
+}
 
 bool othersCanWrite(const QString &folder)
 {
@@ -459,7 +511,68 @@ Folder::Folder(const QString &path)
 {
 }
 
-Folder::~Folder() = default;
+Folder::Folder(const QString &path, Within within)
+    : m_walk(std::make_unique<FolderWalk>(path, FolderWalk::Itself,
+                                          within == Within::UsersOwn ? FolderWalk::MakesInUsersOwn
+                                                                     : FolderWalk::MakesAnywhere))
+    , m_error(m_walk->error())
+    , m_refused(within == Within::UsersOwn ? m_walk->refusedChain() : m_walk->refused())
+{
+    hold();
+}
+
+void Folder::hold()
+{
+    if (!isOpen() || refused().refused() || m_held)
+        return;
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    held.folders.emplace_back(m_walk->path(), m_walk.get());
+    m_held = true;
+}
+
+Folder::~Folder()
+{
+    if (!m_held)
+        return;
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    std::erase_if(held.folders, [this](const auto &folder) { return folder.second == m_walk.get(); });
+}
+
+int Folder::error() const
+{
+    if (refused().refused())
+        return ELOOP;
+    return isOpen() ? 0 : m_error != 0 ? m_error : ENOENT;
+}
+
+int Folder::duplicate() const
+{
+    return isOpen() && !refused().refused() ? ::fcntl(m_walk->folder(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+bool Folder::atItsPath() const
+{
+    struct stat opened;
+    struct stat named;
+    const FolderWalk again(m_walk->path(), FolderWalk::Itself, FolderWalk::OpensOnly, FolderWalk::ByNames);
+    return isOpen() && again.folder() >= 0 && !again.refused().refused() && ::fstat(m_walk->folder(), &opened) == 0
+        && ::fstat(again.folder(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+QString Folder::currentPath() const
+{
+    if (!isOpen())
+        return {};
+    QByteArray target(PATH_MAX, '\0');
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(m_walk->folder());
+    const ssize_t size = ::readlink(opened.constData(), target.data(), target.size());
+    if (size <= 0 || size >= target.size() || target.front() != '/')
+        return {};
+    target.truncate(size);
+    return QFile::decodeName(target);
+}
 
 QString Folder::path() const
 {
@@ -473,12 +586,12 @@ bool Folder::isOpen() const
 
 const Refusal &Folder::refused() const
 {
-    return m_walk->refused();
+    return m_refused.refused() ? m_refused : m_walk->refused();
 }
 
 int Folder::folderFor(const QString &name) const
 {
-    if (m_walk->refused().refused()) {
+    if (refused().refused()) {
         errno = ELOOP;
         return -1;
     }
@@ -920,10 +1033,24 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
             error = EEXIST;
             break;
         }
+        // Held as made: another folder put at its name meanwhile is not taken for it.
+        const QString path = m_parent->path() + u'/' + QFile::decodeName(name);
+        auto made = std::make_unique<Folder>(path);
+        struct stat opened;
+        const int fd = made->duplicate();
+        const bool same = fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+        if (fd >= 0)
+            ::close(fd);
+        if (!same) {
+            error = EEXIST;
+            break;
+        }
+        made->hold();
+        m_folder = std::move(made);
         m_name = name;
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
-        m_path = m_parent->path() + u'/' + QFile::decodeName(name);
+        m_path = path;
         return;
     }
     m_error = qt_error_string(error != 0 ? error : EEXIST);
@@ -931,6 +1058,7 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
 
 PrivateFolder::~PrivateFolder()
 {
+    m_folder.reset();
     struct stat st;
     if (!isMade() || ::fstatat(m_parent->folder(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
         || quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode)

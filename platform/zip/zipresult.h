@@ -40,6 +40,8 @@ enum Code : int {
     NoFileRestoredUnwritable = 521, // the files could not be written where they go
     NoFileRestoredUnsafe = 522, // names leading outside the folder or through a link
     NoFileRestoredUnsupported = 523, // methods that are not supported
+    // The extraction folder's path led elsewhere while the restore wrote into it: stopped.
+    ExtractFolderMoved = 524,
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,

@@ -2,6 +2,7 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipextractorder.h"
 
 #include <QByteArray>
@@ -68,6 +69,9 @@ private:
     void removeLeftPartials(const QByteArray &path, int folder);
     // Whether this restore made a link at that path.
     bool madeLink(const QByteArray &native);
+    // Whether something has the name `native` in its folder, as `walk` reaches it
+    // (making nothing); `modified` its time (of what a link there leads to).
+    static bool existing(ZipFolderWalk &walk, const QByteArray &native, QDateTime &modified);
 
     // The folders made take their stored times and modes once everything inside them is
     // written: those of folder entries extracted, and those made on the way to other
@@ -102,6 +106,8 @@ private:
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
+    // The extraction folder as the door made it, held while the restore works in it.
+    std::unique_ptr<SharedFolderFile::Folder> m_target;
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;
 };

@@ -335,6 +335,12 @@ bool frmMain::CommitArchive(QString &failure)
     cmdCancel->setEnabled(false);
     if (QAction *stop = DSXP->Commands(QStringLiteral("miBStop")))
         stop->setEnabled(false);
+    // Written into a folder that is no longer where the user looks for it: not put in place.
+    if (const QString moved = modCommon::DestinationMoved(); !moved.isEmpty()) {
+        modCommon::Trace(moved, true, true);
+        failure = moved;
+        return false;
+    }
     const PendingArchive::Outcome outcome = PendingArchive::commit(m_FilesLeftOut);
     for (const QString &line : outcome.lines)
         modCommon::Trace(line, true, true);

@@ -6,6 +6,7 @@
 #include "platform/ole/componenterror.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/nativename.h"
 #include "platform/system/shownname.h"
 #include "program/schedule/configurationlist.h"
@@ -315,6 +316,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     modCommon::ShowStatus(QStringLiteral("Saving Configuration..."));
 
     const bool exists = QFileInfo::exists(pZVBFile);
+    // The folder made is held while the configuration is written in it.
+    std::unique_ptr<SharedFolderFile::Folder> folder;
     if (!exists) {
         if (!pTemplate
             && MManipulateMsgBox::MessageBox(pForm, ShownName::escaped(pZVBFile) + QStringLiteral(" does not exist.  Do you wish to create it?"),
@@ -323,7 +326,7 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
             return false;
         }
         // A fresh program folder has neither "Configurations" nor its "Templates".
-        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), QStringLiteral("The configuration's folder"));
+        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), QStringLiteral("The configuration's folder"), folder);
             !why.isEmpty()) {
             modCommon::ShowStatus(QStringLiteral("Ready..."));
             SystemMessageBox::show(pForm, ShownName::escaped(why) + QStringLiteral("\nThe configuration was not saved."),

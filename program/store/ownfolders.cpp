@@ -40,12 +40,14 @@ void setAttended(bool attended)
     attendedStart() = attended;
 }
 
-QString make(const QString &path, const QString &what)
+QString make(const QString &path, const QString &what, std::unique_ptr<SharedFolderFile::Folder> &held)
 {
-    SharedFolderFile::Refusal refused;
-    if (SharedFolderFile::makeFolder(path, refused))
+    held = std::make_unique<SharedFolderFile::Folder>(path, SharedFolderFile::Within::UsersOwn);
+    const SharedFolderFile::Refusal refused = held->refused();
+    const int error = held->error();
+    if (held->isOpen() && !refused.refused())
         return {};
-    const int error = errno;
+    held.reset();
     const QString why = refused.refused()
         ? SharedFolderFile::refusalText(what, path, refused)
         : what + u' ' + path + QStringLiteral(" could not be made: ") + QString::fromLocal8Bit(std::strerror(error));

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace SharedFolderFile {
+class Folder;
+}
+
 // The folders the program keeps its own files in (its logs, configurations and templates):
 // made where missing through the one door for folders (SharedFolderFile::makeFolder), one
 // level at a time, never through another user's link nor in another user's folder. One
@@ -13,8 +19,10 @@ namespace OwnFolders {
 // Whether the user started the program (a box may be shown), or the session did.
 void setAttended(bool attended);
 
-// Makes the folder at `path` (`what` names it: "The log folder") where it is missing.
-// Empty when it is there to use; else why not, which has been said.
-QString make(const QString &path, const QString &what);
+// Makes the folder at `path` (`what` names it: "The log folder") where it is missing, and
+// holds it in `held` (see SharedFolderFile::Folder): while that lives, what is written in the
+// folder reaches it through the descriptor opened as it was made, never its path again.
+// Empty when it is there to use; else why not, which has been said (`held` is then null).
+QString make(const QString &path, const QString &what, std::unique_ptr<SharedFolderFile::Folder> &held);
 
 } // namespace OwnFolders

@@ -1,7 +1,8 @@
 // What a restore gives back besides the bytes, and what it leaves alone: times in UTC
 // across time zones, full modes (also through the self-extractor), the user's files
-// that look like partial files, names that stay inside the folder once resolved, and
-// archives that Delete must not rewrite.
+// that look like partial files, names that stay inside the folder once resolved,
+// archives that Delete must not rewrite, and the extraction folder made, the only one
+// written into.
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "tests/testmain/testenvironment.h"
@@ -381,6 +382,78 @@ TEST_F(ZipRestoreKeepsTest, DeleteRefusesWithTheReasonThatHolds)
     EXPECT_EQ(operate(commented, [](ZipEngine &e) { return e.ListArchive(); }).listed, QStringList{QStringLiteral("only.txt")});
     EXPECT_EQ(operate(commented, [](ZipEngine &e) { return e.StartTest(); }).result, ZipResult::Success);
     EXPECT_TRUE(readFile(commented).endsWith(QByteArray("Copied end record: PK\x05\x06\x01\x00\x01\x00", 27) + QByteArray(14, '\0')));
+}
+
+} // namespace
+
+namespace {
+
+// A restore works only in the extraction folder it made: where the folder, or one on its
+// way, is moved away and something else is put at its path while the restore writes (here
+// as the first file is about to be written), the files go on into the folder made, none
+// into what now has its path, and the restore stops after that file and names the folder
+// and where it now is. Untouched, every file is restored.
+TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPathLeadsElsewhere)
+{
+    const QString archive = path(QStringLiteral("three.zip"));
+    pythonArchive(archive, {{"a.txt", "restored a\n"}, {"b.txt", "restored b\n"}, {"c.txt", "restored c\n"}});
+    enum Swap { Untouched, LinkAbove, FolderAtPath, LinkAtPath };
+    const struct
+    {
+        const char *what;
+        Swap swap;
+    } cases[] = {
+        {"untouched", Untouched},
+        {"the folder above swapped for a link to the user's folder", LinkAbove},
+        {"another folder put at the extraction folder's path", FolderAtPath},
+        {"the extraction folder swapped for a link to the user's folder", LinkAtPath},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString mine = dir.filePath(QStringLiteral("mine"));
+        writeFile(mine + QStringLiteral("/a.txt"), "the user's own\n");
+        const QString above = dir.filePath(QStringLiteral("team/above"));
+        const QString target = above + QStringLiteral("/target");
+        const QString away = dir.filePath(QStringLiteral("team/away"));
+        const auto swap = [&] {
+            const bool moved = c.swap == LinkAtPath ? QDir().rename(target, away) : QDir().rename(above, away);
+            if (c.swap == FolderAtPath)
+                return moved && QDir().mkpath(target);
+            const QString link = c.swap == LinkAtPath ? target : above;
+            return moved && ::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(link).constData()) == 0;
+        };
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(target);
+        int asked = 0;
+        QObject::connect(&engine, &ZipEngine::UnzipPreprocessingFile, [&](const QString &, QString &, bool &, bool) {
+            if (asked++ == 0 && c.swap != Untouched) {
+                ASSERT_TRUE(swap());
+            }
+        });
+        const int result = engine.StartUnzip();
+        const QString madeNow = c.swap == Untouched ? target : c.swap == LinkAtPath ? away : away + QStringLiteral("/target");
+        if (c.swap == Untouched) {
+            EXPECT_EQ(result, ZipResult::Success);
+            EXPECT_EQ(filesOf(target).keys(), QStringList({"a.txt", "b.txt", "c.txt"}));
+            continue;
+        }
+        EXPECT_EQ(result, ZipResult::ExtractFolderMoved);
+        EXPECT_EQ(engine.ResultReason(), QStringLiteral("The extraction folder ") + target
+                                             + QStringLiteral(" was moved or replaced while the files were restored into "
+                                                              "it (its path no longer leads to the folder the restore "
+                                                              "made): the restore stopped. The files restored so far are "
+                                                              "in ")
+                                             + madeNow + u'.');
+        EXPECT_EQ(filesOf(madeNow), (QMap<QString, QByteArray>{{"a.txt", "restored a\n"}}));
+        EXPECT_EQ(filesOf(mine), (QMap<QString, QByteArray>{{"a.txt", "the user's own\n"}}));
+        if (c.swap == FolderAtPath) {
+            EXPECT_TRUE(filesOf(target).isEmpty());
+        }
+    }
 }
 
 } // namespace
