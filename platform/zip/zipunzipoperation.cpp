@@ -3,6 +3,7 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentrynames.h"
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipfilter.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -477,7 +477,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
                                qsizetype slot, const Chosen &chosen, const QByteArray &destination)
 {
     const ZipEntryInfo &entry = chosen.entry;
-    if (destination.size() >= PATH_MAX)
+    if (ZipEntryNames::tooLong(std::string_view(destination.constData(), size_t(destination.size()))))
         return ZipResult::WarnNameTooLong; // a path the system cannot name
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     if (entry.isDirectory()) {

@@ -492,4 +492,83 @@ TEST_F(ZipSfxTest, AReadmeThatIsAPipeIsReportedNotWaitedFor)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/setup.exe"))).isFile());
 }
 
+// The self-extractor reads and refuses names as Restore does: a Unicode path field names its
+// entry while its CRC holds, a name made on MS-DOS is code page 437 with "\" between its
+// folders, and a name too long for the file system is refused for that reason. Both give the
+// same files; where some entries could not be written, the self-extractor says where the
+// others went.
+TEST_F(ZipSfxTest, NamesAreReadAndRefusedAsRestoreReadsAndRefusesThem)
+{
+    const QByteArray tooLong = "long-" + QByteArray(3991, 'n') + ".txt";
+    const QString zip = path(QStringLiteral("out/names.zip"));
+    writeFile(zip, builtArchive({{"old.txt", "named by its field\n", unicodePathField(QStringLiteral("ünïcode.txt"), crcOf("old.txt"))},
+                                 {"stale.txt", "stale field\n", unicodePathField(QStringLiteral("never.txt"), crcOf("stale.txt") ^ 1)},
+                                 {"\x82t\x82.txt", "code page 437\n"},
+                                 {"dir\\f.txt", "in a folder\n"},
+                                 {tooLong, "too long\n"}},
+                                0));
+    const QMap<QString, QByteArray> expected{{QStringLiteral("ünïcode.txt"), "named by its field\n"},
+                                             {QStringLiteral("stale.txt"), "stale field\n"},
+                                             {QStringLiteral("été.txt"), "code page 437\n"},
+                                             {QStringLiteral("dir/f.txt"), "in a folder\n"}};
+
+    const QString restored = path(QStringLiteral("restored"));
+    const Outcome restore = extractOf(zip, restored);
+    EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(restore.warnedNames, QStringList{QString::fromLatin1(tooLong)});
+    EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnNameTooLong});
+    EXPECT_EQ(filesOf(restored), expected);
+
+    const QString target = path(QStringLiteral("extracted"));
+    const ZipTestTools::Run extracted = runStub(inFrontOf(zip), {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(filesOf(target), expected);
+    EXPECT_TRUE(extracted.output.contains(QString::fromLatin1(tooLong)
+                                          + QStringLiteral(": the file could not be written: its name is too long for the file system\n")))
+        << extracted.output.right(300).toStdString();
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("1 of 5 entries were not extracted; the others were extracted to ")
+                                          + target + u'.'))
+        << extracted.output.right(300).toStdString();
+}
+
+// The folder given is reached one folder at a time, by descriptor: a link another user
+// put on its way in a folder others can write is not followed, and is named; nothing is
+// written where it leads. The user's own link there is followed.
+TEST_F(ZipSfxTest, AnotherUsersLinkOnTheWayToTheFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link is made by root";
+    const QString archive = engineArchive();
+    const QString shared = path(QStringLiteral("shared"));
+    const QString mine = path(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(mine));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const struct
+    {
+        const char *what;
+        uid_t owner;
+        bool followed;
+    } cases[] = {{"another user's link", 65534, false}, {"the user's own link", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = shared + QStringLiteral("/through");
+        QFile::remove(link);
+        QDir(mine).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(mine));
+        ASSERT_TRUE(QFile::link(mine, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.owner, c.owner), 0);
+        const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), link + QStringLiteral("/files")});
+        if (c.followed) {
+            EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+            EXPECT_TRUE(holdsTree(mine + QStringLiteral("/files")));
+            continue;
+        }
+        EXPECT_EQ(extracted.exitCode, 1);
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("cannot create the folder ") + link + QStringLiteral("/files: ")
+                                              + link + QStringLiteral(" is a symbolic link")))
+            << extracted.output.toStdString();
+        EXPECT_TRUE(isEmptyFolder(mine));
+    }
+}
+
 } // namespace
