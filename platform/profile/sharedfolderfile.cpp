@@ -571,6 +571,10 @@ QString Folder::currentPath() const
     if (size <= 0 || size >= target.size() || target.front() != '/')
         return {};
     target.truncate(size);
+    // A folder removed since is nowhere.
+    struct stat st;
+    if (::fstat(m_walk->folder(), &st) != 0 || st.st_nlink == 0)
+        return {};
     return QFile::decodeName(target);
 }
 

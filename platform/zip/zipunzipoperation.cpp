@@ -102,6 +102,10 @@ bool writeAll(int fd, const char *data, qint64 size)
 // Entries up to this size are read whole before their file is made.
 constexpr quint64 WholeEntry = 256 << 10;
 
+// How many entries are begun between two looks at whether the extraction folder's path
+// still leads to the folder made.
+constexpr quint64 TargetCheckInterval = 32;
+
 // Why a file or folder could not be written, from the system's error number.
 int writeFailure(int error)
 {
@@ -219,9 +223,9 @@ int ZipUnzipOperation::run()
                                  + QStringLiteral(" was moved or replaced while the files were restored into it (its "
                                                   "path no longer leads to the folder the restore made): the restore "
                                                   "stopped.")
-                                 + (now.isEmpty() || now == folder
-                                        ? QString()
-                                        : QStringLiteral(" The files restored so far are in ") + now + u'.'));
+                                 + (m_filesRestored == 0 ? QStringLiteral(" No file was restored.")
+                                        : now.isEmpty()  ? QString()
+                                                         : QStringLiteral(" The files restored so far are in ") + now + u'.'));
         return finish(ZipResult::ExtractFolderMoved);
     }
     if (failed)
@@ -294,8 +298,9 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     workers.waitForSlotsUpTo(planned.after);
-    // Nothing more is written once the extraction folder's path leads elsewhere.
-    if (!m_target->atItsPath()) {
+    // Nothing more is written once the extraction folder's path leads elsewhere (looked at
+    // every few entries: walking the path costs more than writing a small file).
+    if (m_entriesBegun++ % TargetCheckInterval == 0 && !m_target->atItsPath()) {
         workers.halt();
         return;
     }

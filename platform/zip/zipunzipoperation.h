@@ -108,6 +108,8 @@ private:
     QString m_folder; // the extraction folder, absolute and clean
     // The extraction folder as the door made it, held while the restore works in it.
     std::unique_ptr<SharedFolderFile::Folder> m_target;
+    // Entries begun, by every worker.
+    std::atomic<quint64> m_entriesBegun = 0;
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;
 };

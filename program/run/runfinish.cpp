@@ -335,9 +335,12 @@ bool frmMain::CommitArchive(QString &failure)
     cmdCancel->setEnabled(false);
     if (QAction *stop = DSXP->Commands(QStringLiteral("miBStop")))
         stop->setEnabled(false);
-    // Written into a folder that is no longer where the user looks for it: not put in place.
+    // Written into a folder that is no longer where the user looks for it: not put in place,
+    // and gone from there.
     if (const QString moved = modCommon::DestinationMoved(); !moved.isEmpty()) {
         modCommon::Trace(moved, true, true);
+        for (const QString &line : PendingArchive::discard())
+            modCommon::Trace(line, false, true);
         failure = moved;
         return false;
     }

@@ -177,12 +177,15 @@ int main(int argc, char **argv)
     }
     std::string failures;
     std::size_t failed = 0;
+    std::size_t extracted = 0;
     bool moved = false;
     for (const SfxEntry &entry : archive.entries()) {
         // Nothing more is written once the folder's path leads elsewhere.
         if ((moved = !extraction.targetInPlace()))
             break;
-        if (!extraction.extract(entry)) {
+        if (extraction.extract(entry)) {
+            ++extracted;
+        } else {
             failures += ShownName::escaped(entry.name + ": " + extraction.error()) + '\n';
             ++failed;
         }
@@ -194,9 +197,9 @@ int main(int argc, char **argv)
                                + ShownName::escaped("The folder " + extraction.target()
                                                     + " was moved or replaced while the files were extracted into it: "
                                                       "the extraction stopped."
-                                                    + (now.empty() || now == extraction.target()
-                                                           ? std::string()
-                                                           : " The files extracted so far are in " + now + '.')));
+                                                    + (extracted == 0 ? std::string(" Nothing was extracted.")
+                                                       : now.empty()  ? std::string()
+                                                                      : " The files extracted so far are in " + now + '.')));
         return 1;
     }
     if (failed) {

@@ -235,8 +235,11 @@ std::string SfxExtraction::whereNow() const
     char path[PATH_MAX];
     const std::string opened = "/proc/self/fd/" + std::to_string(m_targetFd);
     const ssize_t size = ::readlink(opened.c_str(), path, sizeof path);
-    return size > 0 && std::size_t(size) < sizeof path && path[0] == '/' ? std::string(path, std::size_t(size))
-                                                                          : std::string();
+    struct stat st;
+    // A folder removed since is nowhere.
+    const bool there = ::fstat(m_targetFd, &st) == 0 && st.st_nlink > 0;
+    return there && size > 0 && std::size_t(size) < sizeof path && path[0] == '/' ? std::string(path, std::size_t(size))
+                                                                                   : std::string();
 }
 
 // Walks down the parent folders of the last part, creating them, and returns the

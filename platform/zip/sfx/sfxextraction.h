@@ -33,7 +33,7 @@ public:
     // folder on its way, was moved or replaced by another.
     bool targetInPlace() const;
     // Where the folder opened is now, as the system tells (after a move, its new path);
-    // empty when that cannot be told.
+    // empty when that cannot be told, or the folder was removed.
     std::string whereNow() const;
     // Whether the password opens the encrypted entry (judged from its header).
     bool passwordOpens(const SfxEntry &entry);

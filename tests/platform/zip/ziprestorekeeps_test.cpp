@@ -391,12 +391,15 @@ namespace {
 // A restore works only in the extraction folder it made: where the folder, or one on its
 // way, is moved away and something else is put at its path while the restore writes (here
 // as the first file is about to be written), the files go on into the folder made, none
-// into what now has its path, and the restore stops after that file and names the folder
+// into what now has its path, and the restore stops before its end and names the folder
 // and where it now is. Untouched, every file is restored.
 TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPathLeadsElsewhere)
 {
-    const QString archive = path(QStringLiteral("three.zip"));
-    pythonArchive(archive, {{"a.txt", "restored a\n"}, {"b.txt", "restored b\n"}, {"c.txt", "restored c\n"}});
+    const QString archive = path(QStringLiteral("many.zip"));
+    QList<std::pair<QByteArray, QByteArray>> entries{{"a.txt", "restored a\n"}};
+    for (int i = 1; i < 100; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "restored\n"});
+    pythonArchive(archive, entries);
     enum Swap { Untouched, LinkAbove, FolderAtPath, LinkAtPath };
     const struct
     {
@@ -438,7 +441,7 @@ TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPa
         const QString madeNow = c.swap == Untouched ? target : c.swap == LinkAtPath ? away : away + QStringLiteral("/target");
         if (c.swap == Untouched) {
             EXPECT_EQ(result, ZipResult::Success);
-            EXPECT_EQ(filesOf(target).keys(), QStringList({"a.txt", "b.txt", "c.txt"}));
+            EXPECT_EQ(filesOf(target).size(), entries.size());
             continue;
         }
         EXPECT_EQ(result, ZipResult::ExtractFolderMoved);
@@ -448,7 +451,9 @@ TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPa
                                                               "made): the restore stopped. The files restored so far are "
                                                               "in ")
                                              + madeNow + u'.');
-        EXPECT_EQ(filesOf(madeNow), (QMap<QString, QByteArray>{{"a.txt", "restored a\n"}}));
+        const QMap<QString, QByteArray> restored = filesOf(madeNow);
+        EXPECT_EQ(restored.value("a.txt"), "restored a\n");
+        EXPECT_LT(restored.size(), entries.size()) << "the restore did not stop";
         EXPECT_EQ(filesOf(mine), (QMap<QString, QByteArray>{{"a.txt", "the user's own\n"}}));
         if (c.swap == FolderAtPath) {
             EXPECT_TRUE(filesOf(target).isEmpty());

@@ -95,7 +95,9 @@ protected:
     }
 
     // Restores the whole archive into `target` through Actions > Restore File(s)...: the
-    // last line of the results, which says how the restore ended; empty when it did not end.
+    // last line of the results, which says how the restore ended, or the question whether to
+    // overwrite a file that is there ("Asked: "; a new folder holds none); empty when it did
+    // not end.
     QString restoreInto(const QString &target)
     {
         if (!hand.press("Alt+A") || !hand.press("R")
@@ -105,6 +107,13 @@ protected:
         QString ending;
         const bool ended = ChildProgram::waitFor(
             [&] {
+                const QJsonArray windows = hand.windows();
+                for (const QJsonValue &window : windows) {
+                    if (const QString text = window.toObject().value("text").toString(); text.contains(" already exists.")) {
+                        ending = "Asked: " + text;
+                        return true;
+                    }
+                }
                 const QList<QStringList> rows = hand.rows("txtResults");
                 for (const QStringList &row : rows) {
                     const QString line = row.join(u' ');
@@ -114,6 +123,8 @@ protected:
                 return !ending.isEmpty() && shows("frmResults");
             },
             ChildProgram::GuardMilliseconds);
+        if (ending.startsWith("Asked: "))
+            return ending;
         if (!ended || !hand.press("Escape")
             || !ChildProgram::waitFor([&] { return !shows("frmResults"); }, ChildProgram::GuardMilliseconds))
             return {};
@@ -136,11 +147,12 @@ protected:
 };
 
 // The extraction folders lie below a folder of the user's in a folder the second user owns
-// and all may write (a team folder): he renames the user's folder away and puts in its place
-// a link to another of the user's folders, and back, in a loop, while the user restores 50
-// times, each time into a new folder there. Nothing is ever written into the folder behind
-// the link, and every restore that met a swap stops and names its extraction folder: the
-// swap refused as the folder is made, or the folder found moved while the files go into it.
+// and all may write (a team folder): he swaps the user's folder with a link to another of
+// the user's folders, which holds folders and files of the names restored, and back, in a
+// loop, while the user restores 50 times, each time into a new folder there. Nothing is ever
+// written into the folder behind the link, and every restore that met a swap stops and
+// names its extraction folder: the link refused as the folder is made, or the folder found
+// moved while the files go into it.
 TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwapsItsWay)
 {
     constexpr int Restores = 50;
@@ -159,12 +171,21 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
     const QString mine = child.folder("team/mine");
 
     ASSERT_TRUE(openViewer(zip)) << QJsonDocument(hand.windows()).toJson().toStdString();
-    // The swap: the user's folder away, a link in its place; then back.
-    const QStringList swapping = asSecondUser(
-        "cd \"$1\" && while [ ! -e stop ]; do "
-        "mv -T mine away 2>/dev/null && ln -s \"$2\" mine 2>/dev/null; "
-        "rm -f mine 2>/dev/null; mv -T away mine 2>/dev/null; done",
-        {team, docs});
+    // The swap: the user's folder and a link to his other folder exchange their names (in
+    // one step, so that the name never stands empty), and back, again and again.
+    const QStringList swapping = TestEnvironment::asOrdinaryUser(
+        {TestEnvironment::python(), "-c",
+         "import ctypes, os, sys, time\n"
+         "rename = ctypes.CDLL(None, use_errno=True).renameat2\n"
+         "os.chdir(sys.argv[1])\n"
+         "os.symlink(sys.argv[2], 'swapped')\n"
+         "while not os.path.exists('stop'):\n"
+         "    rename(-100, b'mine', -100, b'swapped', 2)\n"
+         "    time.sleep(0.001)\n"
+         "if os.path.islink('mine'):\n"
+         "    rename(-100, b'mine', -100, b'swapped', 2)\n",
+         team, docs},
+        SecondUser);
     QProcess swapper;
     swapper.start(swapping.first(), swapping.mid(1));
     ASSERT_TRUE(swapper.waitForStarted(ChildProgram::GuardMilliseconds));
@@ -183,10 +204,11 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
         const bool named = ending.contains("The extraction folder " + target + " was moved or replaced")
             || ending.contains("The extraction folder " + target + " was not opened: the folder " + mine
                                + " is a symbolic link in a folder others can write");
-        EXPECT_TRUE(named) << ending.toStdString();
+        ASSERT_TRUE(named) << ending.toStdString();
     }
     ASSERT_TRUE(runAsSecondUser("touch \"$1\"/stop", {team}));
     ASSERT_TRUE(swapper.waitForFinished(ChildProgram::GuardMilliseconds));
+    ASSERT_EQ(swapper.exitCode(), 0) << swapper.readAllStandardError().toStdString();
     EXPECT_EQ(everythingIn(docs), before) << endings.join('\n').toStdString();
     EXPECT_GT(met, 0) << "no restore met a swap:\n" << endings.join('\n').toStdString();
 }
