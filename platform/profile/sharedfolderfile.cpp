@@ -85,6 +85,19 @@ public:
             m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
         openFolders(names, reaches);
     }
+    // The folder `name` in the folder `parent` walked to, opened there, never through a link.
+    FolderWalk(const FolderWalk &parent, const QByteArray &name)
+        : m_path(parent.m_path + u'/' + QFile::decodeName(name))
+        , m_makes(OpensOnly)
+        , m_fd(::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW))
+        , m_error(m_fd < 0 ? errno : 0)
+        , m_owners(m_fd)
+        , m_inShared(m_owners.shared)
+        , m_othersFolder(parent.m_othersFolder)
+    {
+        if (m_fd >= 0 && m_othersFolder.isEmpty() && !usersOrRoots(m_owners.owner))
+            m_othersFolder = m_path;
+    }
     ~FolderWalk()
     {
         if (m_fd >= 0)
@@ -521,6 +534,13 @@ Folder::Folder(const QString &path, Within within)
     hold();
 }
 
+Folder::Folder(std::unique_ptr<FolderWalk> walk)
+    : m_walk(std::move(walk))
+    , m_error(m_walk->error())
+{
+    hold();
+}
+
 void Folder::hold()
 {
     if (!isOpen() || refused().refused() || m_held)
@@ -554,10 +574,12 @@ int Folder::duplicate() const
 
 bool Folder::atItsPath() const
 {
+    if (!isOpen())
+        return false;
     struct stat opened;
     struct stat named;
     const FolderWalk again(m_walk->path(), FolderWalk::Itself, FolderWalk::OpensOnly, FolderWalk::ByNames);
-    return isOpen() && again.folder() >= 0 && !again.refused().refused() && ::fstat(m_walk->folder(), &opened) == 0
+    return again.folder() >= 0 && !again.refused().refused() && ::fstat(m_walk->folder(), &opened) == 0
         && ::fstat(again.folder(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -1037,24 +1059,20 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
             error = EEXIST;
             break;
         }
-        // Held as made: another folder put at its name meanwhile is not taken for it.
-        const QString path = m_parent->path() + u'/' + QFile::decodeName(name);
-        auto made = std::make_unique<Folder>(path);
+        // Held as made, opened in the folder above: another folder put at its name meanwhile
+        // is not taken for it.
+        auto made = std::make_unique<FolderWalk>(*m_parent, name);
         struct stat opened;
-        const int fd = made->duplicate();
-        const bool same = fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
-        if (fd >= 0)
-            ::close(fd);
-        if (!same) {
+        if (made->folder() < 0 || ::fstat(made->folder(), &opened) != 0 || opened.st_dev != st.st_dev
+            || opened.st_ino != st.st_ino) {
             error = EEXIST;
             break;
         }
-        made->hold();
-        m_folder = std::move(made);
+        m_path = made->path();
+        m_folder.reset(new Folder(std::move(made)));
         m_name = name;
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
-        m_path = path;
         return;
     }
     m_error = qt_error_string(error != 0 ? error : EEXIST);

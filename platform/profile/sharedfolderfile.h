@@ -130,8 +130,6 @@ public:
     const Refusal &refused() const;
     // Why it is not open, as the system's error number (ELOOP where refused() tells).
     int error() const;
-    // Holds the folder opened, as Folder(path, within) holds the folder it made.
-    void hold();
     // A descriptor of its own of the folder (closed on exec), for work done in it by
     // descriptor; -1 when the folder is not open.
     int duplicate() const;
@@ -166,6 +164,10 @@ public:
     QStringList names(const QString &pattern, Listing listing = Listing::NoFolders) const;
 
 private:
+    friend class PrivateFolder;
+    // The folder the walk opened, held as Folder(path, within) holds the folder it made.
+    explicit Folder(std::unique_ptr<FolderWalk> walk);
+    void hold();
     // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno
     // set otherwise.
     int folderFor(const QString &name) const;
@@ -185,7 +187,8 @@ private:
 // A folder made new inside the folder at `parent` (opened by the rules above) under a name
 // nobody can foresee (`prefix`, a dash and a tag), that only the user can enter: no other user
 // can put anything in it or foresee the names of the files in it. It is held while this lives
-// (see Folder::hold()): what is done in it reaches it through its descriptor, never its path.
+// (as Folder(path, within) holds a folder): what is done in it reaches it through its
+// descriptor, never its path.
 // It goes when this ends, if it is empty by then and its name still leads to the folder
 // made; one that holds files stays, with them.
 class PrivateFolder

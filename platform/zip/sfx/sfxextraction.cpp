@@ -95,7 +95,7 @@ std::string folderFailure(const std::string &path, const std::string &refused, i
 {
     if (error == ELOOP && !refused.empty())
         return "cannot create the folder " + path + ": " + refused
-            + " is a symbolic link or folder of another user in a folder others can write; it was not followed";
+            + " is a symbolic link in a folder others can write; it was not followed";
     return "cannot create the folder " + path + ": " + std::strerror(error);
 }
 
@@ -212,7 +212,7 @@ bool SfxExtraction::open()
     if (m_targetFd >= 0 && (::fstat(m_targetFd, &st) != 0 || st.st_uid != ::geteuid())) {
         ::close(m_targetFd);
         m_targetFd = -1;
-        return fail(folderFailure(m_target, m_target, ELOOP));
+        return fail("cannot create the folder " + m_target + ": another's folder was put at its name meanwhile");
     }
     return m_targetFd >= 0 || fail(folderFailure(m_target, {}, error));
 }
