@@ -128,6 +128,8 @@ public:
     const QString &path() const { return m_path; }
     // The system's reason when a folder on the way could not be opened.
     int error() const { return m_error; }
+    // The folder on the way that could not be opened (or made); empty when none.
+    const QString &failedAt() const { return m_failedAt; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
@@ -230,6 +232,8 @@ private:
             ::close(m_fd);
             m_fd = opened;
             m_owners = SharedFolderOwners(m_fd);
+            if (m_fd < 0)
+                m_failedAt = reached;
             if (m_fd >= 0 && m_othersFolder.isEmpty() && !usersOrRoots(m_owners.owner))
                 m_othersFolder = reached;
         }
@@ -271,6 +275,7 @@ private:
     bool m_inShared = false;
     Refusal m_refused;
     QString m_othersFolder;
+    QString m_failedAt;
 };
 
 namespace {
@@ -283,10 +288,12 @@ struct HeldFolders
     std::vector<std::pair<QString, const FolderWalk *>> folders;
 };
 
+// Never destroyed: a folder held in a global (a run's destination) lets go of it as the
+// program ends, after the statics made before it are gone.
 HeldFolders &heldFolders()
 {
-    static HeldFolders held;
-    return held;
+    static HeldFolders *const held = new HeldFolders;
+    return *held;
 }
 
 } // namespace
@@ -565,6 +572,11 @@ int Folder::error() const
     if (refused().refused())
         return ELOOP;
     return isOpen() ? 0 : m_error != 0 ? m_error : ENOENT;
+}
+
+QString Folder::failedAt() const
+{
+    return m_walk->failedAt();
 }
 
 int Folder::duplicate() const

@@ -130,6 +130,9 @@ public:
     const Refusal &refused() const;
     // Why it is not open, as the system's error number (ELOOP where refused() tells).
     int error() const;
+    // Which folder on its way (itself among them) could not be opened or made, when it is
+    // not open for the system's reason; else empty.
+    QString failedAt() const;
     // A descriptor of its own of the folder (closed on exec), for work done in it by
     // descriptor; -1 when the folder is not open.
     int duplicate() const;

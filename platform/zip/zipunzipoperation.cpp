@@ -168,8 +168,11 @@ int ZipUnzipOperation::run()
         m_engine.setResultReason(m_target->refused().refused()
                                      ? SharedFolderFile::refusalText(QStringLiteral("The extraction folder"), folder,
                                                                      m_target->refused())
-                                     : QStringLiteral("The extraction folder ") + folder
-                                         + QStringLiteral(" cannot be created: ") + qt_error_string(m_target->error()));
+                                     : QStringLiteral("The extraction folder ") + folder + QStringLiteral(" cannot be created: ")
+                                         + (m_target->failedAt().isEmpty() || m_target->failedAt() == folder
+                                                ? QString()
+                                                : m_target->failedAt() + QStringLiteral(": "))
+                                         + qt_error_string(m_target->error()) + u'.');
         return finish(ZipResult::CannotCreateFolder);
     }
     const QByteArray nativeFolder = QFile::encodeName(folder);
