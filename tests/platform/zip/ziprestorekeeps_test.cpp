@@ -5,6 +5,7 @@
 // written into.
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "tests/testmain/swappinguser.h"
 #include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -459,6 +462,62 @@ TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPa
             EXPECT_TRUE(filesOf(target).isEmpty());
         }
     }
+}
+
+// The extraction folders lie below a folder of the user's in a folder another user owns and
+// all may write (a team folder): he swaps the user's folder with a link to another of the
+// user's folders, which holds folders and files of the names restored, again and again,
+// while the user restores many times, each time into a new folder there. Nothing is ever
+// written where his link leads; a restore either ends whole in the folder it made, or
+// stops and names the folder (refused as it is made, or moved while the files go in).
+TEST_F(ZipRestoreKeepsTest, ARestoreWhileAnotherUserSwapsItsWayWritesNothingWhereHisLinkLeads)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user swaps the folder: the test must run as root";
+    constexpr int Restores = 50;
+    const QString archive = path(QStringLiteral("many.zip"));
+    QList<std::pair<QByteArray, QByteArray>> entries{{"a.txt", "restored a\n"}};
+    for (int i = 1; i < 200; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "restored\n"});
+    pythonArchive(archive, entries);
+    // Where the second user can reach it (the test's own folder is the test's alone).
+    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    for (int round = 0; round < Restores; ++round)
+        writeFile(docs + QStringLiteral("/restore-%1/a.txt").arg(round), "the user's own\n");
+    const QMap<QString, QByteArray> before = filesOf(docs);
+    const QString team = dir.filePath(QStringLiteral("team"));
+    const QString mine = team + QStringLiteral("/mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
+
+    SwappingUser swapper(mine, docs);
+    ASSERT_TRUE(swapper.started());
+    int met = 0;
+    QStringList endings;
+    for (int round = 0; round < Restores; ++round) {
+        const QString target = mine + QStringLiteral("/restore-%1").arg(round);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(target);
+        const int result = engine.StartUnzip();
+        endings << QString::number(result) + u' ' + engine.ResultReason();
+        if (result == ZipResult::Success)
+            continue;
+        ++met;
+        EXPECT_TRUE(engine.ResultReason().startsWith(QStringLiteral("The extraction folder ") + target + u' '))
+            << engine.ResultReason().toStdString();
+    }
+    const int swaps = swapper.stop();
+    ASSERT_GT(swaps, 0) << swapper.error().toStdString();
+    const QMap<QString, QByteArray> after = filesOf(docs);
+    EXPECT_EQ(after, before) << endings.join(u'\n').toStdString();
+    EXPECT_GT(met, 0) << "no restore met a swap:\n" << endings.join(u'\n').toStdString();
+    std::cout << "[ " << Restores << " restores, " << swaps << " swaps, " << met << " met one; files where his link leads: "
+              << before.size() << " before, " << after.size() << " after ]\n";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
 #include "platform/zip/zipsettings.h"
+#include "tests/testmain/swappinguser.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <future>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -569,6 +571,62 @@ TEST_F(ZipSfxTest, AnotherUsersLinkOnTheWayToTheFolderIsNotFollowed)
             << extracted.output.toStdString();
         EXPECT_TRUE(isEmptyFolder(mine));
     }
+}
+
+// The folder given lies below a folder of the user's in a folder another user owns and all
+// may write (a team folder): he swaps the user's folder with a link to another of the
+// user's folders, which holds folders and files of the names extracted, again and again,
+// while the user extracts many times, each time into a new folder there. Nothing is ever
+// written where his link leads; an extraction either ends whole in the folder it made, or
+// stops and names the folder (refused as it is made, or moved while the files go in).
+TEST_F(ZipSfxTest, WhileAnotherUserSwapsItsWayNothingIsWrittenWhereHisLinkLeads)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user swaps the folder: the test must run as root";
+    constexpr int Extractions = 50;
+    QList<BuiltEntry> entries{{"a.txt", "extracted a\n"}};
+    for (int i = 1; i < 200; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "extracted\n"});
+    const QString zip = path(QStringLiteral("out/many.zip"));
+    writeFile(zip, builtArchive(entries, 3));
+    const QString program = inFrontOf(zip);
+    // Where the second user can reach it (the test's own folder is the test's alone).
+    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    for (int round = 0; round < Extractions; ++round)
+        writeFile(docs + QStringLiteral("/extracted-%1/a.txt").arg(round), "the user's own\n");
+    const QMap<QString, QByteArray> before = filesOf(docs);
+    const QString team = dir.filePath(QStringLiteral("team"));
+    const QString mine = team + QStringLiteral("/mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
+
+    SwappingUser swapper(mine, docs);
+    ASSERT_TRUE(swapper.started());
+    int met = 0;
+    QStringList endings;
+    for (int round = 0; round < Extractions; ++round) {
+        const QString target = mine + QStringLiteral("/extracted-%1").arg(round);
+        const ZipTestTools::Run extracted = runStub(program, {QStringLiteral("--target"), target});
+        endings << extracted.output.trimmed().section(u'\n', -1);
+        if (extracted.exitCode == 0)
+            continue;
+        ++met;
+        EXPECT_EQ(extracted.exitCode, 1) << extracted.output.toStdString();
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("The folder ") + target + QStringLiteral(" was moved or replaced"))
+                    || extracted.output.contains(QStringLiteral("cannot create the folder ") + target + QStringLiteral(": ")))
+            << extracted.output.right(300).toStdString();
+    }
+    const int swaps = swapper.stop();
+    ASSERT_GT(swaps, 0) << swapper.error().toStdString();
+    const QMap<QString, QByteArray> after = filesOf(docs);
+    EXPECT_EQ(after, before) << endings.join(u'\n').toStdString();
+    EXPECT_GT(met, 0) << "no extraction met a swap:\n" << endings.join(u'\n').toStdString();
+    std::cout << "[ " << Extractions << " extractions, " << swaps << " swaps, " << met
+              << " met one; files where his link leads: " << before.size() << " before, " << after.size() << " after ]\n";
 }
 
 } // namespace

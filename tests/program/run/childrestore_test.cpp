@@ -4,6 +4,7 @@
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/swappinguser.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <unistd.h>
 
@@ -171,24 +174,8 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
     const QString mine = child.folder("team/mine");
 
     ASSERT_TRUE(openViewer(zip)) << QJsonDocument(hand.windows()).toJson().toStdString();
-    // The swap: the user's folder and a link to his other folder exchange their names (in
-    // one step, so that the name never stands empty), and back, again and again.
-    const QStringList swapping = TestEnvironment::asOrdinaryUser(
-        {TestEnvironment::python(), "-c",
-         "import ctypes, os, sys, time\n"
-         "rename = ctypes.CDLL(None, use_errno=True).renameat2\n"
-         "os.chdir(sys.argv[1])\n"
-         "os.symlink(sys.argv[2], 'swapped')\n"
-         "while not os.path.exists('stop'):\n"
-         "    rename(-100, b'mine', -100, b'swapped', 2)\n"
-         "    time.sleep(0.001)\n"
-         "if os.path.islink('mine'):\n"
-         "    rename(-100, b'mine', -100, b'swapped', 2)\n",
-         team, docs},
-        SecondUser);
-    QProcess swapper;
-    swapper.start(swapping.first(), swapping.mid(1));
-    ASSERT_TRUE(swapper.waitForStarted(ChildProgram::GuardMilliseconds));
+    SwappingUser swapper(mine, docs, SecondUser);
+    ASSERT_TRUE(swapper.started());
 
     int met = 0;
     QStringList endings;
@@ -206,11 +193,13 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
                                + " is a symbolic link in a folder others can write");
         ASSERT_TRUE(named) << ending.toStdString();
     }
-    ASSERT_TRUE(runAsSecondUser("touch \"$1\"/stop", {team}));
-    ASSERT_TRUE(swapper.waitForFinished(ChildProgram::GuardMilliseconds));
-    ASSERT_EQ(swapper.exitCode(), 0) << swapper.readAllStandardError().toStdString();
-    EXPECT_EQ(everythingIn(docs), before) << endings.join('\n').toStdString();
+    const int swaps = swapper.stop();
+    ASSERT_GT(swaps, 0) << swapper.error().toStdString();
+    const QMap<QString, QByteArray> after = everythingIn(docs);
+    EXPECT_EQ(after, before) << endings.join('\n').toStdString();
     EXPECT_GT(met, 0) << "no restore met a swap:\n" << endings.join('\n').toStdString();
+    std::cout << "[ " << Restores << " restores, " << swaps << " swaps, " << met
+              << " met one; entries where his link leads: " << before.size() << " before, " << after.size() << " after ]\n";
 }
 
 // A restore into another user's link in a folder all may write says which folder was
