@@ -272,9 +272,9 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
     if (!saveDesktopEntry(entry))
         return false;
 
-    // The program becomes the first choice; the applications after it stay as fallbacks.
-    SharedFolderFile::Refusal refused;
-    SharedFolderFile::makeFolder(XdgFolders::configHome(), refused);
+    // The program becomes the first choice; the applications after it stay as fallbacks. The
+    // folder is held while the list is rewritten in it (reached through its descriptor).
+    const SharedFolderFile::Folder configuration(XdgFolders::configHome(), SharedFolderFile::Within::UsersOwn);
     bool unchanged = false;
     const bool written = Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
         const QString section = QStringLiteral("Default Applications");

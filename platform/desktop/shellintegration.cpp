@@ -18,8 +18,9 @@ namespace {
 // name (current file managers run only service menus and scripts that are).
 bool writeExecutable(const QString &path, const QByteArray &text)
 {
-    SharedFolderFile::Refusal refused;
-    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused))
+    // Held while the file is saved in it: reached through its descriptor, not its path again.
+    const SharedFolderFile::Folder folder(QFileInfo(path).absolutePath(), SharedFolderFile::Within::UsersOwn);
+    if (!folder.isOpen() || folder.refused().refused())
         return false;
     SharedFolderFile::SaveFile file(path);
     return file.open() && file.file().write(text) == text.size() && ::fchmod(file.file().handle(), 0755) == 0

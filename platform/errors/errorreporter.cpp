@@ -37,9 +37,11 @@ void report(const ErrorReport &report)
     const QString text = format(report);
     std::fputs(text.toLocal8Bit().constData(), stderr);
     const QString folder = AppPath::inProgramFolder(QStringLiteral("Log"));
-    SharedFolderFile::Refusal refused;
+    // Held while the log is opened in it: reached through its descriptor, not its path again.
+    const SharedFolderFile::Folder logFolder(folder, SharedFolderFile::Within::UsersOwn);
+    SharedFolderFile::Refusal refused = logFolder.refused();
     QFile log;
-    if (SharedFolderFile::makeFolder(folder, refused)
+    if (logFolder.isOpen() && !refused.refused()
         && SharedFolderFile::openForWriting(log, folder + QStringLiteral("/Errors.log"), true, refused))
         log.write((text + u'\n').toUtf8());
     else if (refused.refused())

@@ -8,8 +8,9 @@ namespace CheckedSave {
 
 bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Identity *written)
 {
-    SharedFolderFile::Refusal refused;
-    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused))
+    // Held while the file is saved in it: reached through its descriptor, not its path again.
+    const SharedFolderFile::Folder folder(QFileInfo(path).absolutePath(), SharedFolderFile::Within::UsersOwn);
+    if (!folder.isOpen() || folder.refused().refused())
         return false;
     SharedFolderFile::SaveFile file(path, SharedFolderFile::SaveFile::Writers::UserAlone);
     if (!file.open() || file.file().write(bytes) != bytes.size())

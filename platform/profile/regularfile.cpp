@@ -2,8 +2,11 @@
 
 #include "platform/profile/usersgroup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -19,13 +22,21 @@ namespace {
 struct Descriptor
 {
     int fd;
-    ~Descriptor()
+    ~Descriptor() { close(); }
+    Descriptor &operator=(Descriptor &&other)
+    {
+        close();
+        fd = std::exchange(other.fd, -1);
+        return *this;
+    }
+    void close()
     {
         if (fd >= 0) {
             const int error = errno;
             ::close(fd);
             errno = error;
         }
+        fd = -1;
     }
 };
 
@@ -36,6 +47,76 @@ bool othersCanWrite(const struct stat &st)
     const bool otherOwner = st.st_uid != ::geteuid() && st.st_uid != 0;
     const bool groupWrites = (st.st_mode & S_IWGRP) != 0 && !UsersGroup::isPrivate(st.st_gid);
     return otherOwner || groupWrites || (st.st_mode & S_IWOTH) != 0;
+}
+
+namespace {
+
+// As many links as the system follows on one path.
+constexpr int MostFolderLinks = 40;
+
+// The names of a path, without empty ones and ".".
+std::deque<std::string> pathNames(const std::string &path)
+{
+    std::deque<std::string> names;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (const std::string name = path.substr(start, end - start); !name.empty() && name != ".")
+            names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused)
+{
+    constexpr int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    std::deque<std::string> names = pathNames(path);
+    const bool absolute = !path.empty() && path.front() == '/';
+    Descriptor folder{::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::string reached = absolute ? std::string() : std::string(".");
+    int links = 0;
+    // How many of the names ahead a link's target gave: never made, as a link to nothing
+    // is no folder to make.
+    std::size_t linked = 0;
+    while (folder.fd >= 0 && !names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        const bool fromLink = linked > 0;
+        linked -= fromLink ? 1 : 0;
+        Descriptor next{::openat(folder.fd, name.c_str(), Flags)};
+        if (next.fd < 0 && errno == ENOENT && make && !fromLink
+            && (::mkdirat(folder.fd, name.c_str(), mode) == 0 || errno == EEXIST))
+            next.fd = ::openat(folder.fd, name.c_str(), Flags);
+        struct stat st;
+        if (next.fd < 0 && ::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            struct stat here;
+            const bool own = st.st_uid == ::geteuid() || st.st_uid == 0
+                || (::fstat(folder.fd, &here) == 0 && !othersCanWrite(here));
+            std::string target(PATH_MAX, '\0');
+            const ssize_t size = own ? ::readlinkat(folder.fd, name.c_str(), target.data(), target.size()) : -1;
+            if (size <= 0 || std::size_t(size) >= target.size() || ++links > MostFolderLinks) {
+                refused = reached + '/' + name;
+                errno = ELOOP;
+                return -1;
+            }
+            target.resize(std::size_t(size));
+            if (target.front() == '/') {
+                folder = Descriptor{::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+                reached.clear();
+            }
+            const std::deque<std::string> leadsTo = pathNames(target);
+            names.insert(names.begin(), leadsTo.begin(), leadsTo.end());
+            linked += leadsTo.size();
+            continue;
+        }
+        if (next.fd < 0)
+            return -1;
+        std::swap(folder.fd, next.fd);
+        reached += '/' + name;
+    }
+    return std::exchange(folder.fd, -1);
 }
 
 int openForReading(const char *path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct stat;
 
 // The one way an archive, a piece of one, or another file the user chose or the program
@@ -9,7 +11,8 @@ struct stat;
 // one but the user (and root) can write, where it is the user's own; where others can
 // write, another user may have put it there to have the program read a file of the
 // user's as the file named. The folders on the way are the user's path, followed as they
-// are. Plain C++, for the self-extractor too.
+// are. Plain C++, for the self-extractor too, which also makes and opens the folder it
+// extracts into here.
 namespace RegularFile {
 
 // A descriptor of the regular file at `path` opened for reading (blocking reads, closed
@@ -22,5 +25,15 @@ int openForReading(const char *path);
 // the user's private group (see UsersGroup::isPrivate()). The one judgement of whether a
 // folder or file is the user's own: every other follows it.
 bool othersCanWrite(const struct stat &st);
+
+// The folder at `path` (a relative path from the current folder) opened to work in through
+// its descriptor (closed on exec), or -1: reached one folder at a time, each in the folder
+// above it by its descriptor, never by a path the system resolves. A folder missing on the
+// way is made there (with `mode`, less the user's mask) when `make` is set. A link met is
+// followed, one folder at a time as the rest, only when it is the user's own or root's or
+// lies in a folder no one else can write (as the system's protected links are): another
+// user may have put it there, or put it in place of a folder of the user's. errno tells
+// why not: ELOOP for a link not followed, and `refused` then names it.
+int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused);
 
 } // namespace RegularFile

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,15 +96,38 @@ public:
     // user's own (or root's) folders, in any folder but another user's in a folder others
     // can write (and below it), or in any folder.
     enum Makes { OpensOnly, MakesInUsersOwn, MakesInDestination, MakesAnywhere };
+    // Whether a folder held (see Folder(path, within)) on the way is reached through its
+    // descriptor, or every folder by its name from the root.
+    enum Reaches { ThroughHeld, ByNames };
 
-    explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly)
+    explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly,
+                        Reaches reaches = ThroughHeld)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
         , m_makes(makes)
     {
         QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
         if (opens == Holder)
             m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
-        openFolders(names);
+        openFolders(names, reaches);
+    }
+    // The folder `name` in the folder `parent` walked to, opened there, never through a link.
+    FolderWalk(const FolderWalk &parent, const QByteArray &name)
+        : m_path(parent.m_path + u'/' + QFile::decodeName(name))
+        , m_makes(OpensOnly)
+        , m_fd(::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW))
+        , m_error(m_fd < 0 ? errno : 0)
+        , m_owners(m_fd)
+        , m_inShared(m_owners.shared)
+        , m_othersFolder(parent.m_othersFolder)
+        , m_othersInShared(parent.m_othersInShared)
+    {
+        if (m_fd >= 0 && !usersOrRoots(m_owners.owner)) {
+            const Refusal others{Refusal::OthersFolder, m_path, true, qint64(m_owners.owner)};
+            if (m_othersFolder.path.isEmpty())
+                m_othersFolder = others;
+            if (m_othersInShared.path.isEmpty() && parent.m_inShared)
+                m_othersInShared = {Refusal::OthersFolderInShared, m_path, true, others.owner};
+        }
     }
     ~FolderWalk()
     {
@@ -139,6 +164,8 @@ public:
     const QString &path() const { return m_path; }
     // The system's reason when a folder on the way could not be opened.
     int error() const { return m_error; }
+    // The folder on the way that could not be opened (or made); empty when none.
+    const QString &failedAt() const { return m_failedAt; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
@@ -183,12 +210,13 @@ private:
     // As many links as the system follows on one path.
     static constexpr int MostLinks = 40;
 
-    // Opens the folders named, from the root.
-    void openFolders(QStringList names)
+    // Opens the folders named, from the root, or from the deepest folder held on the way.
+    void openFolders(QStringList names, Reaches reaches)
     {
-        m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_owners = SharedFolderOwners(m_fd);
         QString reached;
+        if (reaches == ByNames || !startAtHeld(names, reached))
+            m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_owners = SharedFolderOwners(m_fd);
         int links = 0;
         bool made = false;
         // How many of the names ahead a link's target gave: never made, as a link to
@@ -244,6 +272,8 @@ private:
             ::close(m_fd);
             m_fd = opened;
             m_owners = SharedFolderOwners(m_fd);
+            if (m_fd < 0)
+                m_failedAt = reached;
             if (m_fd >= 0 && !usersOrRoots(m_owners.owner)) {
                 const Refusal others{Refusal::OthersFolder, reached, true, qint64(m_owners.owner)};
                 if (m_othersFolder.path.isEmpty())
@@ -254,6 +284,10 @@ private:
         }
         m_inShared = m_owners.shared;
     }
+
+    // Takes a descriptor of the deepest folder held whose path `names` begin with, and
+    // leaves in `names` those below it; false when none is held on the way.
+    bool startAtHeld(QStringList &names, QString &reached);
 
     bool isLink(const QByteArray &name) const
     {
@@ -290,7 +324,52 @@ private:
     Refusal m_othersFolder;
     // The first such folder that lies in a folder others can write.
     Refusal m_othersInShared;
+    QString m_failedAt;
 };
+
+namespace {
+
+// The folders held open (see Folder(path, within)), each by its path as given, with the
+// walk that opened it.
+struct HeldFolders
+{
+    std::mutex mutex;
+    std::vector<std::pair<QString, const FolderWalk *>> folders;
+};
+
+// Never destroyed: a folder held in a global (a run's destination) lets go of it as the
+// program ends, after the statics made before it are gone.
+HeldFolders &heldFolders()
+{
+    static HeldFolders *const held = new HeldFolders;
+    return *held;
+}
+
+} // namespace
+
+bool FolderWalk::startAtHeld(QStringList &names, QString &reached)
+{
+    const QString path = u'/' + names.join(u'/');
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    const std::pair<QString, const FolderWalk *> *deepest = nullptr;
+    for (const auto &folder : held.folders) {
+        const QString &at = folder.first;
+        const bool onTheWay = path == at || (path.startsWith(at) && (at == u"/" || path.at(at.size()) == u'/'));
+        if (onTheWay && (!deepest || at.size() > deepest->first.size()))
+            deepest = &folder;
+    }
+    if (!deepest)
+        return false;
+    m_fd = ::fcntl(deepest->second->m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0)
+        return false;
+    m_othersFolder = deepest->second->m_othersFolder;
+    m_othersInShared = deepest->second->m_othersInShared;
+    reached = deepest->first == u"/" ? QString() : deepest->first;
+    names = names.mid(deepest->first.split(u'/', Qt::SkipEmptyParts).size());
+    return true;
+}
 
 bool othersCanWrite(const QString &folder)
 {
@@ -348,15 +427,29 @@ Refusal untrusted(const QString &path)
     return refused;
 }
 
+namespace {
+
+FolderWalk::Makes makesWithin(Within within)
+{
+    return within == Within::UsersOwn      ? FolderWalk::MakesInUsersOwn
+           : within == Within::Destination ? FolderWalk::MakesInDestination
+                                           : FolderWalk::MakesAnywhere;
+}
+
+// Why a folder walked to and made `within` is not to be used.
+Refusal refusedWithin(const FolderWalk &walk, Within within)
+{
+    return within == Within::UsersOwn      ? walk.refusedChain()
+           : within == Within::Destination ? walk.refusedDestination()
+                                           : walk.refused();
+}
+
+} // namespace
+
 bool makeFolder(const QString &path, Refusal &refused, Within within)
 {
-    const FolderWalk walk(path, FolderWalk::Itself,
-                          within == Within::UsersOwn      ? FolderWalk::MakesInUsersOwn
-                          : within == Within::Destination ? FolderWalk::MakesInDestination
-                                                          : FolderWalk::MakesAnywhere);
-    refused = within == Within::UsersOwn      ? walk.refusedChain()
-              : within == Within::Destination ? walk.refusedDestination()
-                                              : walk.refused();
+    const FolderWalk walk(path, FolderWalk::Itself, makesWithin(within));
+    refused = refusedWithin(walk, within);
     if (refused.refused()) {
         errno = ELOOP;
         return false;
@@ -516,7 +609,84 @@ Folder::Folder(const QString &path)
 {
 }
 
-Folder::~Folder() = default;
+Folder::Folder(const QString &path, Within within)
+    : m_walk(std::make_unique<FolderWalk>(path, FolderWalk::Itself, makesWithin(within)))
+    , m_error(m_walk->error())
+    , m_refused(refusedWithin(*m_walk, within))
+{
+    hold();
+}
+
+Folder::Folder(std::unique_ptr<FolderWalk> walk)
+    : m_walk(std::move(walk))
+    , m_error(m_walk->error())
+{
+    hold();
+}
+
+void Folder::hold()
+{
+    if (!isOpen() || refused().refused() || m_held)
+        return;
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    held.folders.emplace_back(m_walk->path(), m_walk.get());
+    m_held = true;
+}
+
+Folder::~Folder()
+{
+    if (!m_held)
+        return;
+    HeldFolders &held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    std::erase_if(held.folders, [this](const auto &folder) { return folder.second == m_walk.get(); });
+}
+
+int Folder::error() const
+{
+    if (refused().refused())
+        return ELOOP;
+    return isOpen() ? 0 : m_error != 0 ? m_error : ENOENT;
+}
+
+QString Folder::failedAt() const
+{
+    return m_walk->failedAt();
+}
+
+int Folder::duplicate() const
+{
+    return isOpen() && !refused().refused() ? ::fcntl(m_walk->folder(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+bool Folder::atItsPath() const
+{
+    if (!isOpen())
+        return false;
+    struct stat opened;
+    struct stat named;
+    const FolderWalk again(m_walk->path(), FolderWalk::Itself, FolderWalk::OpensOnly, FolderWalk::ByNames);
+    return again.folder() >= 0 && !again.refused().refused() && ::fstat(m_walk->folder(), &opened) == 0
+        && ::fstat(again.folder(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+QString Folder::currentPath() const
+{
+    if (!isOpen())
+        return {};
+    QByteArray target(PATH_MAX, '\0');
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(m_walk->folder());
+    const ssize_t size = ::readlink(opened.constData(), target.data(), target.size());
+    if (size <= 0 || size >= target.size() || target.front() != '/')
+        return {};
+    target.truncate(size);
+    // A folder removed since is nowhere.
+    struct stat st;
+    if (::fstat(m_walk->folder(), &st) != 0 || st.st_nlink == 0)
+        return {};
+    return QFile::decodeName(target);
+}
 
 QString Folder::path() const
 {
@@ -530,12 +700,12 @@ bool Folder::isOpen() const
 
 const Refusal &Folder::refused() const
 {
-    return m_walk->refused();
+    return m_refused.refused() ? m_refused : m_walk->refused();
 }
 
 int Folder::folderFor(const QString &name) const
 {
-    if (m_walk->refused().refused()) {
+    if (refused().refused()) {
         errno = ELOOP;
         return -1;
     }
@@ -990,10 +1160,20 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
             error = EEXIST;
             break;
         }
+        // Held as made, opened in the folder above: another folder put at its name meanwhile
+        // is not taken for it.
+        auto made = std::make_unique<FolderWalk>(*m_parent, name);
+        struct stat opened;
+        if (made->folder() < 0 || ::fstat(made->folder(), &opened) != 0 || opened.st_dev != st.st_dev
+            || opened.st_ino != st.st_ino) {
+            error = EEXIST;
+            break;
+        }
+        m_path = made->path();
+        m_folder.reset(new Folder(std::move(made)));
         m_name = name;
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
-        m_path = m_parent->path() + u'/' + QFile::decodeName(name);
         return;
     }
     m_error = qt_error_string(error != 0 ? error : EEXIST);
@@ -1001,6 +1181,7 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
 
 PrivateFolder::~PrivateFolder()
 {
+    m_folder.reset();
     struct stat st;
     if (!isMade() || ::fstatat(m_parent->folder(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
         || quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode)

@@ -142,6 +142,13 @@ class Folder
 {
 public:
     explicit Folder(const QString &path);
+    // Makes the folder at `path` where it is missing, with every folder missing on its way,
+    // as makeFolder() does, and holds it open as it was made (or found): while this lives,
+    // the door reaches the folder, and every path below it, through that descriptor, never
+    // by the path again, so that whatever is put at its path or on its way meanwhile
+    // changes nothing of what is done in it. Whether it is there to use: isOpen() and
+    // refused() (why the way was refused), errno the system's reason otherwise.
+    Folder(const QString &path, Within within);
     ~Folder();
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
@@ -152,6 +159,20 @@ public:
     // the system's reason otherwise.
     bool isOpen() const;
     const Refusal &refused() const;
+    // Why it is not open, as the system's error number (ELOOP where refused() tells).
+    int error() const;
+    // Which folder on its way (itself among them) could not be opened or made, when it is
+    // not open for the system's reason; else empty.
+    QString failedAt() const;
+    // A descriptor of its own of the folder (closed on exec), for work done in it by
+    // descriptor; -1 when the folder is not open.
+    int duplicate() const;
+    // Whether the folder's path, walked again by its names, still leads to this folder:
+    // false once it, or a folder on its way, was moved, removed or replaced by another.
+    bool atItsPath() const;
+    // Where the folder is now, as the system tells (after a move, its new path); empty
+    // when that cannot be told, or the folder was removed.
+    QString currentPath() const;
     // Gives the file at `from` the name `to`, as rename() does for two paths in the folder.
     bool renameFile(const QString &from, const QString &to, Replacing replacing) const;
     // Removes the file at `name`, as remove() does for a path in the folder.
@@ -177,6 +198,10 @@ public:
     QStringList names(const QString &pattern, Listing listing = Listing::NoFolders) const;
 
 private:
+    friend class PrivateFolder;
+    // The folder the walk opened, held as Folder(path, within) holds the folder it made.
+    explicit Folder(std::unique_ptr<FolderWalk> walk);
+    void hold();
     // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno
     // set otherwise.
     int folderFor(const QString &name) const;
@@ -187,13 +212,19 @@ private:
     std::unique_ptr<FolderWalk> m_walk;
     // The system's reason when the folder could not be opened.
     int m_error = 0;
+    // Why a folder made where only the user's own may be was refused.
+    Refusal m_refused;
+    // Whether the door reaches the folder through it (see Folder(path, within)).
+    bool m_held = false;
 };
 
 // A folder made new inside the folder at `parent` (opened by the rules above) under a name
 // nobody can foresee (`prefix`, a dash and a tag), that only the user can enter: no other user
-// can put anything in it or foresee the names of the files in it. It goes when this ends,
-// if it is empty by then and its name still leads to the folder made; one that holds files
-// stays, with them.
+// can put anything in it or foresee the names of the files in it. It is held while this lives
+// (as Folder(path, within) holds a folder): what is done in it reaches it through its
+// descriptor, never its path.
+// It goes when this ends, if it is empty by then and its name still leads to the folder
+// made; one that holds files stays, with them.
 class PrivateFolder
 {
 public:
@@ -211,6 +242,8 @@ public:
 
 private:
     std::unique_ptr<FolderWalk> m_parent;
+    // The folder made, held while this lives.
+    std::unique_ptr<Folder> m_folder;
     QByteArray m_name;
     quint64 m_device = 0;
     quint64 m_inode = 0;

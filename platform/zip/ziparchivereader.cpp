@@ -7,6 +7,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
+#include "platform/zip/zipentrynames.h"
 #include "platform/zip/zipentryselection.h"
 #include "platform/zip/ziplzmaentry.h"
 #include "platform/zip/zipformat.h"
@@ -168,87 +169,56 @@ bool readsThroughLibzip(const ZipDirectReader::Directory &directory)
                        [](const ZipDirectReader::Place &place) { return !place.direct && !place.overlaps && !place.damaged; });
 }
 
+std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+// Bytes as UTF-8 text, every character kept (an initial byte order mark too); bytes that
+// are no UTF-8 as replacement characters.
+QString utf8Text(std::string_view bytes)
+{
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); // ASCII, the same in every reading
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
 // Text that is ASCII or UTF-8; false for other bytes.
 bool decodeText(const QByteArray &bytes, QString &text)
 {
-    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; })) {
-        text = QString::fromLatin1(bytes); // ASCII, the same in every reading
-        return true;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(bytes);
-    return !utf8.hasError();
-}
-
-// Systems whose names separate folders with "\" (MS-DOS, OS/2, Windows: FAT, VFAT and
-// NTFS, which the format's note numbers 10 and Info-ZIP 11): there it is the archive's
-// separator; everywhere else it is a character of the name.
-bool separatesWithBackslash(quint8 system)
-{
-    return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_OS_2 || system == ZIP_OPSYS_WINDOWS_NTFS
-        || system == ZIP_OPSYS_MVS || system == ZIP_OPSYS_VFAT;
-}
-
-// The name with "/" between its folders.
-QString withSlashes(QString name, quint8 system)
-{
-    if (separatesWithBackslash(system))
-        name.replace(u'\\', u'/');
-    return name;
-}
-
-// The entry's name from its bytes, "/" between its folders. A name that is not UTF-8 is
-// code page 437 when the archive was made on MS-DOS or Windows (false: libzip reads
-// that); made on Unix, it is the bytes of a local name (Info-ZIP stores them as they
-// are): shown with replacement characters, its bytes kept in `native`. So is a name
-// holding a NUL, which no file can have (and which would otherwise show as one name and
-// end as another).
-bool decodeName(const QByteArray &bytes, quint8 system, QString &text, QByteArray *native)
-{
-    const bool decoded = decodeText(bytes, text);
-    if (!decoded && system != ZIP_OPSYS_UNIX)
+    if (!ZipEntryNames::isUtf8(bytesOf(bytes)))
         return false;
-    if (!decoded || bytes.contains('\0')) {
+    text = utf8Text(bytesOf(bytes));
+    return true;
+}
+
+// The entry's name from its name field `stored` and its central extra fields, as the
+// self-extractor reads it too (ZipEntryNames), "/" between its folders. A name made on
+// Unix that is not UTF-8 is the bytes of a local name (Info-ZIP stores them as they are):
+// shown with replacement characters, its bytes kept in `native`. So is a name holding a
+// NUL, which no file can have (and which would otherwise show as one name and end as
+// another).
+QString entryNameOf(const QByteArray &stored, const QByteArray &extra, quint8 system, QByteArray *native)
+{
+    bool utf8 = true;
+    const std::string name = ZipEntryNames::read(bytesOf(stored), bytesOf(extra), system, utf8);
+    if (native)
+        *native = utf8 ? QByteArray() : QByteArray(name.data(), qsizetype(name.size()));
+    QString text = utf8Text(name);
+    if (!utf8)
         text.replace(QChar(), QChar::ReplacementCharacter);
-        if (native)
-            *native = separatesWithBackslash(system) ? QByteArray(bytes).replace('\\', '/') : bytes;
-    }
-    text = withSlashes(std::move(text), system);
-    return true;
+    return text;
 }
 
-// The name an Info-ZIP Unicode path field (version 1) in the central extra fields gives
-// an entry whose name field is `stored`: only while the field's CRC is that of the name
-// field (else the name was changed after the field was written, and the field is stale).
-bool unicodePathName(const QByteArray &stored, const QByteArray &extra, quint8 system, QString &text)
-{
-    const QByteArray field = extraView(extra, TagUnicodePath);
-    Reader r(field);
-    const quint8 version = r.u8();
-    const quint32 crc = r.u32();
-    if (!r.ok() || version != 1
-        || crc != quint32(::crc32(0, reinterpret_cast<const Bytef *>(stored.constData()), uInt(stored.size()))))
-        return false;
-    QString name;
-    const QByteArray utf8 = field.mid(5);
-    if (utf8.isEmpty() || utf8.contains('\0') || !decodeText(utf8, name))
-        return false;
-    text = withSlashes(std::move(name), system);
-    return true;
-}
-
-// The name as libzip reads it (its own copy of the directory), or from `stored`, the
-// bytes the archive holds where libzip reads them otherwise (a NUL as a blank).
+// The name of an entry libzip reads, from `stored`, the bytes the archive holds where
+// libzip reads them otherwise (a NUL as a blank), else from libzip's own copy of the directory.
 QString readName(zip_t *archive, quint64 index, QByteArray *native, const QByteArray &stored)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     quint8 system = 0;
     zip_file_get_external_attributes(archive, index, 0, &system, nullptr);
-    QString text;
-    if (decodeName(stored.isEmpty() ? QByteArray(raw ? raw : "") : stored, system, text, native))
-        return text;
-    const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-    return withSlashes(QString::fromUtf8(guessed ? guessed : ""), system);
+    return entryNameOf(stored.isEmpty() ? QByteArray(raw ? raw : "") : stored, {}, system, native);
 }
 
 // The seconds since 1970 of the start of an MS-DOS time's minute (the time without its
@@ -750,10 +720,7 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     const char *name = header + CentralHeaderSize;
     const QByteArray extra = QByteArray::fromRawData(name + place.nameLength, extraLength);
     const QByteArray stored = QByteArray::fromRawData(name, place.nameLength);
-    if (unicodePathName(stored, extra, quint8(madeBy >> 8), info.name))
-        info.nativeName.clear();
-    else if (!decodeName(stored, quint8(madeBy >> 8), info.name, &info.nativeName))
-        return false;
+    info.name = entryNameOf(stored, extra, quint8(madeBy >> 8), &info.nativeName);
     if (!decodeText(QByteArray::fromRawData(name + place.nameLength + extraLength, commentLength), info.comment))
         return false;
     if (!info.nativeName.isEmpty())
@@ -778,12 +745,8 @@ bool ZipArchiveReader::directoryName(quint64 index, QString &name, QByteArray *n
     const QByteArray stored = QByteArray::fromRawData(header + CentralHeaderSize, place.nameLength);
     const QByteArray extra = QByteArray::fromRawData(header + CentralHeaderSize + place.nameLength,
                                                      qFromLittleEndian<quint16>(header + 30));
-    if (unicodePathName(stored, extra, quint8(header[5]), name)) {
-        if (native)
-            native->clear();
-        return true;
-    }
-    return decodeName(QByteArray(stored), quint8(header[5]), name, native);
+    name = entryNameOf(stored, extra, quint8(header[5]), native);
+    return true;
 }
 
 QString ZipArchiveReader::entryName(quint64 index) const

@@ -148,6 +148,7 @@ int ZipEngine::runOperation(Operation operation, Run run)
         return ZipResult::Busy;
     m_activeOperation = operation;
     m_abort = false;
+    m_resultReason.clear();
     const ZipSettings settings = m_settings;
     if (operation == ZipOperation || operation == PreviewOperation)
         m_settings.fileSpecs.clear(); // the sources serve one zip

@@ -149,6 +149,11 @@ public:
     QString DiskRefusal() const { return m_diskRefusal; }
     // Set by the operation that raises InsertDisk.
     void setDiskRefusal(const QString &reason) { m_diskRefusal = reason; }
+    // Why the last operation failed, naming the path it is about, where the text of its
+    // result alone does not tell (the extraction folder refused, or moved meanwhile); else
+    // empty. Set by the operation.
+    QString ResultReason() const { return m_resultReason; }
+    void setResultReason(const QString &reason) { m_resultReason = reason; }
     // While InsertDisk is raised for a set that lies on a disk that is never exchanged:
     // the file names of its parts missing beside it, to be put there (no disk is asked
     // for); else empty.
@@ -447,6 +452,7 @@ private:
     int runOperation(Operation operation, Run run);
 
     QString m_diskRefusal;
+    QString m_resultReason;
     bool m_keepsReadSets = false;
     std::shared_ptr<const ZipSplitSet> m_readSet;
     QByteArray m_listedSet;

@@ -58,7 +58,7 @@ void ZipEntryWorkers::work(const Job &job)
             std::unique_lock lock(m_mutex);
             // The slots before the next one are running or finished, their events on the
             // way to the calling thread: delivered, they let the next one begin.
-            while (m_next < m_count && !m_abort
+            while (m_next < m_count && !m_abort && !m_halted
                    && (m_next - m_first >= MaxAhead
                        || (m_undeliveredLimit > 0 && m_next - m_delivered >= m_undeliveredLimit)))
                 m_changed.wait_for(lock, WorkerAbortPoll);
@@ -66,7 +66,7 @@ void ZipEntryWorkers::work(const Job &job)
                 return;
             slot = m_next++;
         }
-        if (!m_abort)
+        if (!m_abort && !m_halted)
             job(slot);
         finish(slot);
     }

@@ -45,6 +45,10 @@ public:
     void waitForSlotsUpTo(qsizetype last);
     // Any thread: the first slot not finished yet (every slot before it has).
     qsizetype firstUnfinished();
+    // Any thread: no slot is begun after this; those left are finished without work, as
+    // after an abort.
+    void halt() { m_halted = true; }
+    bool halted() const { return m_halted; }
 
 private:
     void work(const Job &job);
@@ -64,6 +68,7 @@ private:
 
     ZipEventPump &m_pump;
     const std::atomic_bool &m_abort;
+    std::atomic_bool m_halted = false;
     const int m_threads;
     const qsizetype m_undeliveredLimit;
     std::mutex m_mutex;

@@ -186,19 +186,6 @@ bool namesTheFolder(const QString &entryName)
     return !parts.isEmpty() && std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part == u'.'; });
 }
 
-bool makeFolders(const QByteArray &path)
-{
-    for (qsizetype at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        const QByteArray folder = path.left(at);
-        struct stat st;
-        if (::mkdir(folder.constData(), 0777) != 0 && (errno != EEXIST || ::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
-            return false;
-    }
-    return true;
-}
-
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial)
 {
     const qsizetype leafStart = name.lastIndexOf('/') + 1;

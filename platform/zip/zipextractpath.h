@@ -44,9 +44,6 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 // the folder it archived: a folder entry of that name leaves nothing to do.
 bool namesTheFolder(const QString &entryName);
 
-// Makes the folder `path` (bytes) and those above it that are missing.
-bool makeFolders(const QByteArray &path);
-
 // Creates a file of its own beside `name` (relative to the folder open as `folderFd`,
 // or AT_FDCWD), never following or reusing what is already there, to be renamed over
 // `name` once complete. Its name goes to `partial`: hidden (a dot in front), then the

@@ -1,7 +1,8 @@
 #include "platform/zip/zipfolderwalk.h"
 
-#include "platform/zip/zipextractpath.h"
+#include "platform/profile/sharedfolderfile.h"
 
+#include <QFile>
 #include <QList>
 
 #include <cerrno>
@@ -40,10 +41,10 @@ int openBelow(int parent, const QByteArray &name, bool make, ZipFolderWalk::Outc
 
 } // namespace
 
-ZipFolderWalk::ZipFolderWalk(const QByteArray &root)
+ZipFolderWalk::ZipFolderWalk(const QByteArray &root, int rootFolder)
     : m_root(root.endsWith('/') ? root.chopped(1) : root)
 {
-    m_open.emplace_back(QByteArray(), ::open(root.constData(), FolderFlags));
+    m_open.emplace_back(QByteArray(), rootFolder);
 }
 
 ZipFolderWalk::~ZipFolderWalk()
@@ -70,6 +71,11 @@ bool ZipFolderWalk::inside(const QByteArray &path) const
 int ZipFolderWalk::open(const QByteArray &path, Outcome &outcome)
 {
     return reach(path, outcome, true);
+}
+
+int ZipFolderWalk::reachExisting(const QByteArray &path, Outcome &outcome)
+{
+    return reach(path, outcome, false);
 }
 
 bool ZipFolderWalk::removeEmpty(const QByteArray &path)
@@ -118,11 +124,21 @@ int ZipFolderWalk::reach(const QByteArray &path, Outcome &outcome, bool make)
     if (m_open.empty() || m_open.front().second < 0)
         return -1;
     if (!inside(path)) {
-        // Elsewhere by the program's own choice: taken as it is.
+        // Elsewhere by the program's own choice: made and opened through the door.
         if (m_elsewhere >= 0)
             ::close(m_elsewhere);
-        m_elsewhere = ZipExtractPath::makeFolders(path) ? ::open(path.constData(), FolderFlags) : -1;
-        outcome = m_elsewhere >= 0 ? Opened : Failed;
+        m_elsewhere = -1;
+        if (make) {
+            const SharedFolderFile::Folder folder(QFile::decodeName(path), SharedFolderFile::Within::AnyFolder);
+            m_elsewhere = folder.duplicate();
+            errno = folder.error();
+            outcome = m_elsewhere >= 0 ? Opened : folder.refused().refused() ? ThroughLink : Failed;
+        } else {
+            const SharedFolderFile::Folder folder(QFile::decodeName(path));
+            m_elsewhere = folder.duplicate();
+            errno = folder.error();
+            outcome = m_elsewhere >= 0 ? Opened : Failed;
+        }
         return m_elsewhere;
     }
     const QList<QByteArray> parts = path.mid(m_root.size()).split('/');

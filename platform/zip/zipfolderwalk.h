@@ -8,16 +8,18 @@
 #include <vector>
 
 // The folders an extraction writes into, open as descriptors, so that its files are
-// made relative to them. Below the extraction folder no part of a path is followed
-// through a symbolic link, whatever the archive or anyone else puts there meanwhile;
-// a folder the program was given elsewhere is taken as it is. The folders of the last
-// path stay open for the next one (an archive keeps a folder's entries together), so
+// made relative to them. The extraction folder is the one the door made (its descriptor),
+// never reached by its path again; below it no part of a path is followed through a
+// symbolic link, whatever the archive or anyone else puts there meanwhile. A folder the
+// program was given elsewhere is made and opened through the door. The folders of the
+// last path stay open for the next one (an archive keeps a folder's entries together), so
 // that each entry costs no folder look-ups of its own.
 class ZipFolderWalk
 {
 public:
-    // `root`: the extraction folder (absolute and clean; it exists).
-    explicit ZipFolderWalk(const QByteArray &root);
+    // `root`: the extraction folder's path (absolute and clean), which names the paths
+    // inside it; `rootFolder`: a descriptor of the folder made there, which the walk owns.
+    ZipFolderWalk(const QByteArray &root, int rootFolder);
     ~ZipFolderWalk();
     ZipFolderWalk(const ZipFolderWalk &) = delete;
     ZipFolderWalk &operator=(const ZipFolderWalk &) = delete;
@@ -26,6 +28,8 @@ public:
     // The folder `path` (absolute, as the file system's bytes), made with those above
     // it where missing: a descriptor the walk owns until the next call, or -1.
     int open(const QByteArray &path, Outcome &outcome);
+    // The folder `path` where it is there, made nowhere: likewise.
+    int reachExisting(const QByteArray &path, Outcome &outcome);
     // Whether `path` lies in the extraction folder.
     bool inside(const QByteArray &path) const;
     // The folders inside the extraction folder that this walk made, as their paths

@@ -173,6 +173,9 @@ QString resultText(int code)
     case NoFileRestoredUnsupported:
         return QStringLiteral("no file could be restored: the files use a compression or encryption method "
                               "that is not supported.");
+    case ExtractFolderMoved:
+        return QStringLiteral("The extraction folder was moved or replaced while the files were restored into it; "
+                              "the restore stopped.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:

@@ -41,6 +41,8 @@ enum Code : int {
     NoFileRestoredUnsafe = 522, // names leading outside the folder or through a link
     NoFileRestoredUnsupported = 523, // methods that are not supported
     AnotherSetGiven = 524, // a set's last disk holds another set than the one listed
+    // The extraction folder's path led elsewhere while the restore wrote into it: stopped.
+    ExtractFolderMoved = 525,
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,

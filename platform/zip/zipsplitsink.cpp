@@ -171,9 +171,10 @@ bool ZipSplitSink::openPart(int &error)
 {
     const QString path = partPath();
     m_part = std::make_unique<SharedFolderFile::SaveFile>(path);
-    SharedFolderFile::Refusal refused;
-    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused, SharedFolderFile::Within::AnyFolder)
-        || !m_part->open()) {
+    // The part's folder, made on this disk where missing, is held while the part is made in
+    // it: reached through its descriptor, not its path again.
+    const SharedFolderFile::Folder folder(QFileInfo(path).absolutePath(), SharedFolderFile::Within::AnyFolder);
+    if (!folder.isOpen() || folder.refused().refused() || !m_part->open()) {
         error = m_part->errorNumber();
         m_part.reset();
         return false;

@@ -3,6 +3,7 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentrynames.h"
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipfilter.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -102,6 +102,10 @@ bool writeAll(int fd, const char *data, qint64 size)
 // Entries up to this size are read whole before their file is made.
 constexpr quint64 WholeEntry = 256 << 10;
 
+// How many entries are begun between two looks at whether the extraction folder's path
+// still leads to the folder made.
+constexpr quint64 TargetCheckInterval = 32;
+
 // Why a file or folder could not be written, from the system's error number.
 int writeFailure(int error)
 {
@@ -160,10 +164,22 @@ int ZipUnzipOperation::run()
     for (QString missing = folder; !QFileInfo::exists(missing) && missing != QDir::rootPath();
          missing = QFileInfo(missing).path())
         ++targetMade;
-    if (SharedFolderFile::Refusal refused; !SharedFolderFile::makeFolder(folder, refused, SharedFolderFile::Within::AnyFolder))
+    // The extraction folder as the door made it: every walk works in it by its descriptor,
+    // whatever takes its path later.
+    m_target = std::make_unique<SharedFolderFile::Folder>(folder, SharedFolderFile::Within::AnyFolder);
+    if (!m_target->isOpen() || m_target->refused().refused()) {
+        m_engine.setResultReason(m_target->refused().refused()
+                                     ? SharedFolderFile::refusalText(QStringLiteral("The extraction folder"), folder,
+                                                                     m_target->refused())
+                                     : QStringLiteral("The extraction folder ") + folder + QStringLiteral(" cannot be created: ")
+                                         + (m_target->failedAt().isEmpty() || m_target->failedAt() == folder
+                                                ? QString()
+                                                : m_target->failedAt() + QStringLiteral(": "))
+                                         + qt_error_string(m_target->error()) + u'.');
         return finish(ZipResult::CannotCreateFolder);
-    // The extraction folder as made: the clean-up acts in it, whatever takes its path later.
-    ZipFolderWalk cleanUp(QFile::encodeName(folder));
+    }
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    ZipFolderWalk cleanUp(nativeFolder, m_target->duplicate());
 
     // Without stored paths there are no folders to make.
     const QVector<quint64> taken = takeChosenPlaces(reader, m_settings.storePaths ? std::function<bool(quint64)>() : [&](quint64 index) {
@@ -183,7 +199,7 @@ int ZipUnzipOperation::run()
         std::mutex walksMutex;
         std::vector<std::shared_ptr<ZipFolderWalk>> walks;
         workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
-            auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
+            auto walk = std::make_shared<ZipFolderWalk>(nativeFolder, m_target->duplicate());
             {
                 const std::lock_guard lock(walksMutex);
                 walks.push_back(walk);
@@ -202,10 +218,22 @@ int ZipUnzipOperation::run()
         restoredFolders = applyFolderMetadata(reader, taken, made);
     });
     // A restore that wrote no file failed, by what kept most of its files back.
-    const bool failed = !m_abort && m_filesRestored == 0 && anyError();
+    const bool moved = workers.halted() || !m_target->atItsPath();
+    const bool failed = !m_abort && !moved && m_filesRestored == 0 && anyError();
     // The folders made for files that then failed go again, only while empty: all of
     // them when no file was written, else those not restored as folder entries.
     removeEmptyFolders(cleanUp, madeFolders, failed ? QSet<QByteArray>() : restoredFolders, targetMade);
+    if (moved) {
+        const QString now = m_target->currentPath();
+        m_engine.setResultReason(QStringLiteral("The extraction folder ") + folder
+                                 + QStringLiteral(" was moved or replaced while the files were restored into it (its "
+                                                  "path no longer leads to the folder the restore made): the restore "
+                                                  "stopped.")
+                                 + (m_filesRestored == 0 ? QStringLiteral(" No file was restored.")
+                                        : now.isEmpty()  ? QString()
+                                                         : QStringLiteral(" The files restored so far are in ") + now + u'.'));
+        return finish(ZipResult::ExtractFolderMoved);
+    }
     if (failed)
         return finish(ZipResult::noFileRestored(commonestError()));
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
@@ -279,6 +307,12 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     workers.waitForSlotsUpTo(planned.after);
+    // Nothing more is written once the extraction folder's path leads elsewhere (looked at
+    // every few entries: walking the path costs more than writing a small file).
+    if (m_entriesBegun++ % TargetCheckInterval == 0 && !m_target->atItsPath()) {
+        workers.halt();
+        return;
+    }
     // A link this restore made is not a file of the user's to overwrite: nothing is
     // written through it (at its place or in a folder below it), and nobody is asked.
     if (throughMadeLink(planned.native)) {
@@ -288,12 +322,8 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     const bool asks = m_perFileEvents && m_askBeforeEach;
     bool exists = false;
     QDateTime existingModified;
-    if (asks || m_settings.skipWhenInArchive || m_settings.skipWhenNotInArchive || m_settings.skipWhenOlderDate) {
-        struct stat st;
-        exists = ::lstat(planned.native.constData(), &st) == 0;
-        if (::stat(planned.native.constData(), &st) == 0)
-            existingModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-    }
+    if (asks || m_settings.skipWhenInArchive || m_settings.skipWhenNotInArchive || m_settings.skipWhenOlderDate)
+        exists = existing(walk, planned.native, existingModified);
     int reason = ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes);
     if (reason == ZipResult::SkipNone)
         reason = skipRule(entry, existingModified, exists);
@@ -392,7 +422,7 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
         return a.native.count('/') > b.native.count('/');
     });
     // Through the folders' own descriptors: no link put in a path meanwhile is followed.
-    ZipFolderWalk walk(QFile::encodeName(m_folder));
+    ZipFolderWalk walk(QFile::encodeName(m_folder), m_target->duplicate());
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     for (const Finished &done : folders) {
         const ZipEntryInfo &entry = done.entry;
@@ -410,6 +440,22 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
             ::fchmod(fd, mode);
     }
     return restored;
+}
+
+bool ZipUnzipOperation::existing(ZipFolderWalk &walk, const QByteArray &native, QDateTime &modified)
+{
+    const qsizetype cut = native.lastIndexOf('/');
+    ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
+    const int folder = walk.reachExisting(cut > 0 ? native.left(cut) : QByteArray("/"), outcome);
+    const QByteArray name = native.mid(cut + 1);
+    struct stat st;
+    if (folder < 0 || name.isEmpty() || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // A link the user has there is dated by what it leads to.
+    if (S_ISLNK(st.st_mode) && ::fstatat(folder, name.constData(), &st, 0) != 0)
+        return true;
+    modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    return true;
 }
 
 bool ZipUnzipOperation::throughMadeLink(const QByteArray &native)
@@ -445,7 +491,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
                                qsizetype slot, const Chosen &chosen, const QByteArray &destination)
 {
     const ZipEntryInfo &entry = chosen.entry;
-    if (destination.size() >= PATH_MAX)
+    if (ZipEntryNames::tooLong(std::string_view(destination.constData(), size_t(destination.size()))))
         return ZipResult::WarnNameTooLong; // a path the system cannot name
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     if (entry.isDirectory()) {

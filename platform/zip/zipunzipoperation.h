@@ -2,6 +2,7 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipextractorder.h"
 #include "platform/zip/ziplinkplaces.h"
 
@@ -70,6 +71,9 @@ private:
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
     // The partial files left in the folder `path`, open as `folder`, removed once per folder.
     void removeLeftPartials(const QByteArray &path, int folder);
+    // Whether something has the name `native` in its folder, as `walk` reaches it
+    // (making nothing); `modified` its time (of what a link there leads to).
+    static bool existing(ZipFolderWalk &walk, const QByteArray &native, QDateTime &modified);
     // Whether the entry at that path would be written through a link this restore made
     // (at that path, or at a folder above it).
     bool throughMadeLink(const QByteArray &native);
@@ -107,6 +111,10 @@ private:
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
+    // The extraction folder as the door made it, held while the restore works in it.
+    std::unique_ptr<SharedFolderFile::Folder> m_target;
+    // Entries begun, by every worker.
+    std::atomic<quint64> m_entriesBegun = 0;
     QByteArray m_folderBytes; // as the file system's bytes, with a "/" after it
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;

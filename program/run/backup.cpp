@@ -101,6 +101,17 @@ bool destinationUsable(QWidget *main, const QString &folder)
     return false;
 }
 
+// Makes one missing level as makeLevel() does, and holds the folder made or found there
+// (see DestinationFolder); null when it is not there to use.
+std::unique_ptr<SharedFolderFile::Folder> heldLevel(const QString &folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    if (!QFileInfo(QFileInfo(path).path()).isDir())
+        return nullptr;
+    auto held = std::make_unique<SharedFolderFile::Folder>(path, SharedFolderFile::Within::Destination);
+    return held->isOpen() && !held->refused().refused() ? std::move(held) : nullptr;
+}
+
 // Runs step until it reports no system error. On an error an unattended run logs the
 // error (logText) and stops; a manual run asks with Abort, Retry and Ignore, and logs the
 // error when it gives up. True to go on.
@@ -352,6 +363,18 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
 
 } // namespace
 
+QString DestinationMoved()
+{
+    if (!DestinationFolder || !DestinationFolder->isOpen() || DestinationFolder->atItsPath())
+        return {};
+    const QString now = DestinationFolder->currentPath();
+    return QStringLiteral("The destination folder ") + DestinationFolder->path()
+        + QStringLiteral(" was moved or replaced during the run (its path no longer leads to the folder the run "
+                         "wrote into): the new archive was not put in place")
+        + (now.isEmpty() || now == DestinationFolder->path() ? QString() : QStringLiteral(" (that folder is now ") + now + u')')
+        + u'.';
+}
+
 ZipEngine *MainEngine(const QString &name)
 {
     QWidget *main = ProgramWindows::mainWindow();
@@ -430,9 +453,14 @@ bool Backup()
         // made, the zip fails and says so.
         if (settings.custom && settings.dated && !settings.orChosen)
             makeLevel(DestinationRule::withTrailingSeparator(settings.baseDir) + settings.customName);
-        makeLevel(folder);
         DestinDir = DestinationRule::withTrailingSeparator(folder);
         OUTFILE = DestinationRule::archive(settings);
+        // The archive's folder is made and held in one walk, for the run to work in it by its
+        // descriptor; a set spanned over disks, which are exchanged at its path, holds none.
+        if (ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE))
+            makeLevel(folder);
+        else
+            DestinationFolder = heldLevel(folder);
     }
 
     // A set of pieces cannot extract itself: the engine writes it as an ordinary zip file,

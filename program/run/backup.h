@@ -19,6 +19,14 @@ inline QString OUTFILE;
 // The folder of the run's own that a natively written archive is made in, when the
 // temporary folder is one others can write; none otherwise.
 inline std::unique_ptr<SharedFolderFile::PrivateFolder> NativeFolder;
+// The destination folder as the run made or found it, held while the run works in it (see
+// SharedFolderFile::Folder::hold()): the archive, its pieces and its copies are written,
+// renamed and removed in that folder through its descriptor, whatever is put at its path
+// meanwhile. None for a set spanned over disks, which are exchanged at that path.
+inline std::unique_ptr<SharedFolderFile::Folder> DestinationFolder;
+// Why the run's new archive is not to be put in place: the destination's path no longer
+// leads to the folder the run wrote into. Empty when it still does (or none is held).
+QString DestinationMoved();
 
 // Logs the run's start line: a manual, scheduled or quick backup, of which configuration,
 // when. Before anything of the run is examined (the disc writer too), so that every line

@@ -348,6 +348,15 @@ bool frmMain::CommitArchive(QString &failure)
     cmdCancel->setEnabled(false);
     if (QAction *stop = DSXP->Commands(QStringLiteral("miBStop")))
         stop->setEnabled(false);
+    // Written into a folder that is no longer where the user looks for it: not put in place,
+    // and gone from there.
+    if (const QString moved = modCommon::DestinationMoved(); !moved.isEmpty()) {
+        modCommon::Trace(moved, true, true);
+        for (const QString &line : PendingArchive::discard())
+            modCommon::Trace(line, false, true);
+        failure = moved;
+        return false;
+    }
     const PendingArchive::Outcome outcome = PendingArchive::commit(m_FilesLeftOut);
     for (const QString &line : outcome.lines)
         modCommon::Trace(line, true, true);

@@ -18,6 +18,7 @@ RunScope::~RunScope()
     modCommon::DestinDir.clear();
     modCommon::OUTFILE.clear();
     modCommon::NativeFolder.reset();
+    modCommon::DestinationFolder.reset();
     m_Disc.Forget();
 }
 

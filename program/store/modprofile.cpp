@@ -6,6 +6,7 @@
 #include "platform/ole/componenterror.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/nativename.h"
 #include "platform/system/shownname.h"
 #include "program/schedule/configurationlist.h"
@@ -321,6 +322,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     modCommon::ShowStatus(QStringLiteral("Saving Configuration..."));
 
     const bool exists = QFileInfo::exists(pZVBFile);
+    // The folder made is held while the configuration is written in it.
+    std::unique_ptr<SharedFolderFile::Folder> folder;
     if (!exists) {
         if (!pTemplate
             && MManipulateMsgBox::MessageBox(pForm, ShownName::escaped(pZVBFile) + QStringLiteral(" does not exist.  Do you wish to create it?"),
@@ -330,8 +333,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
         }
         // A fresh program folder has neither "Configurations" nor its "Templates". A folder
         // that may not be used is said in this one box.
-        const QString folder = pTemplate ? QStringLiteral("The templates folder") : QStringLiteral("The configuration's folder");
-        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), folder, RefusalNotice::Box::NotShown);
+        const QString what = pTemplate ? QStringLiteral("The templates folder") : QStringLiteral("The configuration's folder");
+        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), what, folder, RefusalNotice::Box::NotShown);
             !why.isEmpty()) {
             modCommon::ShowStatus(QStringLiteral("Ready..."));
             SystemMessageBox::show(pForm, ShownName::escaped(why) + notSaved(pTemplate),

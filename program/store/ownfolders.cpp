@@ -2,17 +2,19 @@
 
 #include "platform/profile/sharedfolderfile.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace OwnFolders {
 
-QString make(const QString &path, const QString &what, RefusalNotice::Box box)
+QString make(const QString &path, const QString &what, std::unique_ptr<SharedFolderFile::Folder> &held,
+             RefusalNotice::Box box)
 {
-    SharedFolderFile::Refusal refused;
-    if (SharedFolderFile::makeFolder(path, refused))
+    held = std::make_unique<SharedFolderFile::Folder>(path, SharedFolderFile::Within::UsersOwn);
+    const SharedFolderFile::Refusal refused = held->refused();
+    const int error = held->error();
+    if (held->isOpen() && !refused.refused())
         return {};
-    const int error = errno;
+    held.reset();
     if (!refused.refused()) {
         const QString why =
             what + u' ' + path + QStringLiteral(" could not be made: ") + QString::fromLocal8Bit(std::strerror(error));

@@ -62,7 +62,8 @@ void writeLine(QFile &file, const QString &text, bool error)
 // not use is said, and the log is not opened).
 bool openApplicationLog(QFile &file, SharedFolderFile::Refusal &refused)
 {
-    if (!OwnFolders::make(AppPath::inProgramFolder(QStringLiteral("Log")), QStringLiteral("The log folder")).isEmpty())
+    std::unique_ptr<SharedFolderFile::Folder> folder;
+    if (!OwnFolders::make(AppPath::inProgramFolder(QStringLiteral("Log")), QStringLiteral("The log folder"), folder).isEmpty())
         return false;
     return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true, refused);
 }

@@ -61,8 +61,8 @@ QStringList frmList::ExtractCopies(const QList<quint64> &entries, QList<bool> *e
             return {};
         }
     }
+    // Made by the restore, through the door, which works in it by its descriptor.
     const QString folder = m_copies->filePath(QString::number(++m_extractions));
-    QDir().mkpath(folder);
 
     // Only these entries, whatever a restore left in the engine; its password stays.
     const ZipSettings kept = xZip->Settings();
@@ -108,7 +108,9 @@ QStringList frmList::ExtractCopies(const QList<quint64> &entries, QList<bool> *e
     }
     if (copies.isEmpty())
         Ask(QStringLiteral("No copy of the entry could be made: ")
-                + (m_copySkipReason.isEmpty() ? ZipEngine::CodeText(0, result) : m_copySkipReason),
+                + (!m_copySkipReason.isEmpty()        ? m_copySkipReason
+                       : !xZip->ResultReason().isEmpty() ? xZip->ResultReason()
+                                                         : ZipEngine::CodeText(0, result)),
             MsgBoxStyle::Exclamation);
     return copies;
 }

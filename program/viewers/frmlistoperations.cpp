@@ -357,7 +357,8 @@ void frmList::xZip_ProcessCompleted(int xResult)
     const QString ending = refused || testFailed ? QStringLiteral(" failed") : QStringLiteral(" completed");
     const QString reason = test && xResult == ZipResult::CompletedWithErrors
         ? QStringLiteral("some files are damaged, could not be read or would not be restored; each is named above.")
-        : text;
+        : !xZip->ResultReason().isEmpty() ? xZip->ResultReason()
+                                          : text;
     Results()->AddMessage(kind + ending + QStringLiteral(": ") + reason);
     UpdateStatus(kind + ending + u'.');
     // The rows stood for another file, or set: the new one is listed once the viewer is free.

@@ -140,9 +140,11 @@ void frmWizard::PlaceQuickBackup(const QString &defaultFile)
 {
     const QString target = QuickBackupPath();
     // The templates folder is made (or found) through the door first: a link or folder of
-    // another user's on its way is said, and nothing is looked at behind it.
+    // another user's on its way is said, and nothing is looked at behind it. It is held
+    // while the file is copied into it.
+    std::unique_ptr<SharedFolderFile::Folder> folder;
     if (!QFileInfo(defaultFile).isFile()
-        || !OwnFolders::make(QFileInfo(target).path(), QStringLiteral("The templates folder")).isEmpty()
+        || !OwnFolders::make(QFileInfo(target).path(), QStringLiteral("The templates folder"), folder).isEmpty()
         || QFileInfo::exists(target))
         return;
     // A new file of the user's, whatever the installed file's permissions.

@@ -177,16 +177,37 @@ int main(int argc, char **argv)
     }
     std::string failures;
     std::size_t failed = 0;
+    std::size_t extracted = 0;
+    bool moved = false;
     for (const SfxEntry &entry : archive.entries()) {
-        if (!extraction.extract(entry)) {
+        // Nothing more is written once the folder's path leads elsewhere.
+        if ((moved = !extraction.targetInPlace()))
+            break;
+        if (extraction.extract(entry)) {
+            ++extracted;
+        } else {
             failures += ShownName::escaped(entry.name + ": " + extraction.error()) + '\n';
             ++failed;
         }
     }
     extraction.finish();
+    if (moved || !extraction.targetInPlace()) {
+        const std::string now = extraction.whereNow();
+        talk.finish(false, failures
+                               + ShownName::escaped("The folder " + extraction.target()
+                                                    + " was moved or replaced while the files were extracted into it: "
+                                                      "the extraction stopped."
+                                                    + (extracted == 0 ? std::string(" Nothing was extracted.")
+                                                       : now.empty()  ? std::string()
+                                                                      : " The files extracted so far are in " + now + '.')));
+        return 1;
+    }
     if (failed) {
         talk.finish(false, failures + std::to_string(failed) + " of " + std::to_string(archive.entries().size())
-                               + " entries were not extracted.");
+                               + " entries were not extracted; "
+                               + ShownName::escaped(failed == archive.entries().size()
+                                                        ? "nothing was extracted to " + extraction.target() + "."
+                                                        : "the others were extracted to " + extraction.target() + "."));
         return 1;
     }
     // Whatever followed the damage cannot be told: the user is not told all is well. Said

@@ -1,6 +1,7 @@
 #include "platform/zip/sfx/sfxarchive.h"
 
 #include "platform/profile/regularfile.h"
+#include "platform/zip/zipentrynames.h"
 #include "platform/zip/zipselfextractorblock.h"
 
 #include <algorithm>
@@ -307,8 +308,10 @@ bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::ui
         f.skip(2);
         entry.externalAttributes = f.u32();
         entry.localHeaderOffset = f.u32();
-        entry.name = f.text(nameLength);
+        const std::string stored = f.text(nameLength);
         const std::string extra = f.text(extraLength);
+        bool utf8 = true;
+        entry.name = ZipEntryNames::read(stored, extra, entry.versionMadeBy >> 8, utf8);
         f.skip(commentLength);
         if (!f.ok() || !applyExtras(entry, extra, diskStart) || entry.localHeaderOffset > offset - shift)
             return false;
@@ -394,8 +397,10 @@ bool SfxArchive::readLocalEntry(std::uint64_t at, SfxEntry &entry, std::uint64_t
     std::string rest(std::size_t(nameLength) + extraLength, '\0');
     if (!rest.empty() && !read(at + LocalHeaderSize, rest.data(), rest.size()))
         return false;
-    entry.name = rest.substr(0, nameLength);
     const std::string extra = rest.substr(nameLength);
+    // Made on a system the local header does not tell: read as made on MS-DOS.
+    bool utf8 = true;
+    entry.name = ZipEntryNames::read(rest.substr(0, nameLength), extra, entry.versionMadeBy >> 8, utf8);
     entry.localHeaderOffset = at;
     std::size_t start = 0;
     std::size_t size = 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// One entry of the archive, as its central directory describes it. Names are the
-// stored bytes.
+// One entry of the archive, as its central directory describes it. Its name is read as
+// the program's restore reads it (ZipEntryNames), "/" between its folders.
 struct SfxEntry
 {
     std::string name;
@@ -24,14 +24,7 @@ struct SfxEntry
 
     bool encrypted() const { return flags & 1; }
     bool sizesFollow() const { return flags & 8; }
-    // MS-DOS, OS/2 and Windows (FAT, VFAT, NTFS: 10 or 11) separate folders with "\";
-    // elsewhere it is part of a name.
-    bool backslashSeparates() const
-    {
-        const int system = versionMadeBy >> 8;
-        return system == 0 || system == 6 || system == 10 || system == 11 || system == 14;
-    }
-    bool directory() const { return !name.empty() && (name.back() == '/' || (name.back() == '\\' && backslashSeparates())); }
+    bool directory() const { return !name.empty() && name.back() == '/'; }
     // The Unix mode an entry made on Unix carries, or 0.
     std::uint32_t unixMode() const { return (versionMadeBy >> 8) == 3 ? externalAttributes >> 16 : 0; }
 };

@@ -1,6 +1,8 @@
 #include "platform/zip/sfx/sfxextraction.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/zip/sfx/sfxcipher.h"
+#include "platform/zip/zipentrynames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,6 +80,25 @@ int createBeside(int parent, const std::string &name, mode_t mode, std::string &
     return -1;
 }
 
+// Why a file or folder (`what`) could not be written, from the system's error number, as
+// the program's restore says it.
+std::string writeFailure(const std::string &what, int error)
+{
+    if (error == ENAMETOOLONG)
+        return what + " could not be written: its name is too long for the file system";
+    return what + " could not be written: " + std::strerror(error);
+}
+
+// Why the folder at `path` cannot be had: a link not followed (`refused`), or the
+// system's error.
+std::string folderFailure(const std::string &path, const std::string &refused, int error = errno)
+{
+    if (error == ELOOP && !refused.empty())
+        return "cannot create the folder " + path + ": " + refused
+            + " is a symbolic link in a folder others can write; it was not followed";
+    return "cannot create the folder " + path + ": " + std::strerror(error);
+}
+
 // Whether a link at the end of `parts` that points at `target` stays inside the folder.
 bool linkStaysInside(const std::vector<std::string> &parts, const std::string &target)
 {
@@ -123,9 +144,7 @@ bool SfxExtraction::fail(const std::string &why)
 
 std::vector<std::string> SfxExtraction::safeParts(const SfxEntry &entry)
 {
-    std::string name = entry.name;
-    if (entry.backslashSeparates())
-        std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string &name = entry.name;
     // No file name holds a NUL: the name would end there.
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos)
         return {};
@@ -160,27 +179,67 @@ std::string SfxExtraction::freeFolder(const std::string &folder)
 
 bool SfxExtraction::open()
 {
-    // The folders above it that are missing, and the folder itself unless it is made new.
-    const std::size_t end = m_makeNew ? m_target.find_last_of('/') : m_target.size();
-    for (std::size_t at = 1; end != std::string::npos && at <= end; ++at) {
-        if (at < end && m_target[at] != '/')
-            continue;
-        if (::mkdir(m_target.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
-            return fail("cannot create the folder " + m_target.substr(0, at) + ": " + std::strerror(errno));
+    std::string refused;
+    if (!m_makeNew) {
+        m_targetFd = RegularFile::openFolder(m_target, true, 0755, refused);
+        return m_targetFd >= 0 || fail(folderFailure(m_target, refused));
     }
-    if (m_makeNew) {
-        // mkdir makes a folder only where nothing is: never one that was there, nor a link's target.
-        const std::string asked = m_target;
-        for (int number = 2; ::mkdir(m_target.c_str(), 0755) != 0; ++number) {
-            if (errno != EEXIST || number >= FolderNumbers)
-                return fail("cannot create the folder " + m_target + ": " + std::strerror(errno));
-            m_target = asked + '-' + std::to_string(number);
+    // The folders above it made where missing; the folder itself made new in the folder
+    // above, never one that was there, nor a link's target.
+    const std::size_t slash = m_target.find_last_of('/');
+    const std::string above = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                         : m_target.substr(0, slash);
+    const int parent = RegularFile::openFolder(above, true, 0755, refused);
+    if (parent < 0)
+        return fail(folderFailure(above, refused));
+    const std::string asked = m_target;
+    const std::string name = m_target.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string made = name;
+    for (int number = 2; ::mkdirat(parent, made.c_str(), 0755) != 0; ++number) {
+        if (errno != EEXIST || number >= FolderNumbers) {
+            const int error = errno;
+            ::close(parent);
+            return fail(folderFailure(m_target, {}, error));
         }
+        made = name + '-' + std::to_string(number);
+        m_target = asked + '-' + std::to_string(number);
     }
-    m_targetFd = ::open(m_target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_makeNew ? O_NOFOLLOW : 0));
-    if (m_targetFd < 0)
-        return fail("cannot open the folder " + m_target + ": " + std::strerror(errno));
-    return true;
+    // The folder made, opened in the folder above: not another put at its name meanwhile.
+    m_targetFd = ::openat(parent, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(parent);
+    struct stat st;
+    if (m_targetFd >= 0 && (::fstat(m_targetFd, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(m_targetFd);
+        m_targetFd = -1;
+        return fail("cannot create the folder " + m_target + ": another's folder was put at its name meanwhile");
+    }
+    return m_targetFd >= 0 || fail(folderFailure(m_target, {}, error));
+}
+
+bool SfxExtraction::targetInPlace() const
+{
+    std::string refused;
+    const int again = RegularFile::openFolder(m_target, false, 0, refused);
+    struct stat named;
+    struct stat opened;
+    const bool same = again >= 0 && ::fstat(again, &named) == 0 && ::fstat(m_targetFd, &opened) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    if (again >= 0)
+        ::close(again);
+    return same;
+}
+
+std::string SfxExtraction::whereNow() const
+{
+    char path[PATH_MAX];
+    const std::string opened = "/proc/self/fd/" + std::to_string(m_targetFd);
+    const ssize_t size = ::readlink(opened.c_str(), path, sizeof path);
+    struct stat st;
+    // A folder removed since is nowhere.
+    const bool there = ::fstat(m_targetFd, &st) == 0 && st.st_nlink > 0;
+    return there && size > 0 && std::size_t(size) < sizeof path && path[0] == '/' ? std::string(path, std::size_t(size))
+                                                                                   : std::string();
 }
 
 // Walks down the parent folders of the last part, creating them, and returns the
@@ -228,9 +287,16 @@ bool SfxExtraction::extract(const SfxEntry &entry)
     const std::vector<std::string> parts = safeParts(entry);
     if (parts.empty())
         return fail("the name leads outside the folder; not extracted");
+    std::string destination = m_target;
+    for (const std::string &part : parts)
+        destination += '/' + part;
+    if (ZipEntryNames::tooLong(destination))
+        return fail(writeFailure(entry.directory() ? "the folder" : "the file", ENAMETOOLONG));
     const int parent = openParent(parts);
     if (parent < 0)
-        return fail("its folder cannot be created, or is a link");
+        return fail(errno == ENAMETOOLONG || errno == ENOSPC || errno == EDQUOT || errno == EROFS
+                        ? writeFailure("its folder", errno)
+                        : std::string("its folder cannot be created, or is a link"));
     bool ok = true;
     if (entry.directory()) {
         // Filled first, it takes its own mode and time once every entry is extracted.
@@ -239,7 +305,8 @@ bool SfxExtraction::extract(const SfxEntry &entry)
             path += '/' + part;
         const bool made = ::mkdirat(parent, parts.back().c_str(), 0700) == 0 || m_made.count(path) != 0;
         const int fd = ::openat(parent, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ok = fd >= 0 || fail("the folder cannot be created, or is a link");
+        ok = fd >= 0
+            || fail(errno == ENAMETOOLONG ? writeFailure("the folder", errno) : "the folder cannot be created, or is a link");
         if (fd >= 0) {
             ::close(fd);
             m_folders.push_back({parts, made ? modeOf(entry, true) : mode_t(0), entry.modified});
@@ -280,15 +347,16 @@ bool SfxExtraction::writeFile(int parent, const std::string &name, const SfxEntr
     std::string partial;
     const int fd = createBeside(parent, name, modeOf(entry, false), partial);
     if (fd < 0)
-        return fail(std::string("the file cannot be created: ") + std::strerror(errno));
+        return fail(writeFailure("the file", errno));
     bool ok = readData(entry, [&](const unsigned char *data, std::size_t size) {
-        return writeAll(fd, data, size) || fail(std::string("cannot write the file: ") + std::strerror(errno));
+        return writeAll(fd, data, size) || fail(writeFailure("the file", errno));
     });
     const timespec times[2] = {{entry.modified, 0}, {entry.modified, 0}};
     ::futimens(fd, times);
-    ok = (::close(fd) == 0 || fail("cannot write the file")) && ok;
+    ok = (::close(fd) == 0 || fail(writeFailure("the file", errno))) && ok;
     if (ok && ::renameat(parent, partial.c_str(), parent, name.c_str()) != 0)
-        ok = fail("the file cannot take the place of what is there");
+        ok = fail(errno == ENAMETOOLONG ? writeFailure("the file", errno)
+                                        : std::string("the file cannot take the place of what is there"));
     if (!ok)
         ::unlinkat(parent, partial.c_str(), 0);
     return ok;

@@ -29,6 +29,12 @@ public:
     // False when the folder cannot be created or opened (error() says why).
     bool open();
     const std::string &target() const { return m_target; }
+    // Whether the folder's path still leads to the folder opened: false once it, or a
+    // folder on its way, was moved or replaced by another.
+    bool targetInPlace() const;
+    // Where the folder opened is now, as the system tells (after a move, its new path);
+    // empty when that cannot be told, or the folder was removed.
+    std::string whereNow() const;
     // Whether the password opens the encrypted entry (judged from its header).
     bool passwordOpens(const SfxEntry &entry);
     // Extracts one entry; false and error() on failure.

@@ -2,7 +2,9 @@
 // attributes, settings file and socket by name of a file in the sources the program is
 // built from, the disc libraries' calls that open a file by its path among them, goes through
 // the one door for files where others can write (SharedFolderFile), or is one of the
-// places listed here with why it may go around it.
+// places listed here with why it may go around it. So does every folder made through the
+// door and let go at once: what is done in it afterwards reaches it by its path again,
+// where a folder made and held (SharedFolderFile::Folder) is reached by its descriptor.
 // A new one fails the check until it goes through the door or is listed with its reason.
 // Likewise every judgement of whose a file or folder is and who may write it (its owner,
 // group, write and sticky bits, the user's own number, the account databases): one door
@@ -41,6 +43,8 @@ const FileDoorKind FileDoorKinds[] = {
     {"attributes", R"((?<![\w.>])(?:::)?l?(?:get|list)xattr\s*\()"},
     // Settings Qt reads and writes in a file by its name (its own saving and locking).
     {"settings", R"(\bQSettings\s*[({]|\bQSettings\s+\w+\s*(?:;|[({]\s*[^)\s])|\bnew\s+QSettings\s*;|<QSettings>\s*[({])"},
+    // A folder made through the door and let go at once, not held while it is worked in.
+    {"made", R"(\bSharedFolderFile::makeFolder\s*\()"},
 };
 
 // Calls that make an operation only on an object of a file's type, known by the name it is
@@ -86,12 +90,14 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "chmod", 1, "the folder emptier opens up a folder to empty it: relative to its folder opened by descriptor, never following a link (AT_SYMLINK_NOFOLLOW)"},
+    {"program/run/backup.cpp", "made", 1, "the destination's levels above the archive's folder, one at a time, where nothing is done (the archive's own folder is made and held: DestinationFolder), and the levels of a set spanned over disks exchanged at its path"},
+    {"program/store/makedirectory.cpp", "made", 1, "the folder picker's new folder: nothing is done in it, the user picks it"},
     {"program/run/pendingarchive.cpp", "chmod", 1, "an update's starting copy takes the original's mode through the copy's own descriptor, made new in the folder opened"},
     {"program/ui/storeddesign.cpp", "open", 1, "reads the program's own resource"},
     {"program/ui/stringtable.cpp", "open", 1, "reads the program's own resource"},
     {"program/ui/cdlg.cpp", "create", 1, "the file the user chose in the print dialog to print to, written by Qt's printer"},
     {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
-    {"program/viewers/frmlistentries.cpp", "create", 2, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "open", 1, "looks at the start of a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700) for its type"},
     {"program/viewers/frmlistentries.cpp", "chmod", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
@@ -116,10 +122,9 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/system/registry.cpp", "settings", 1, "the program's own settings in the user's own configuration folder, read and saved by Qt"},
     {"platform/zip/zipcreateoperation.cpp", "open", 1, "reads the program's own self-extractor module"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
-    {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "remove", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipfolderlisting.cpp", "open", 2, "walks a source folder (O_DIRECTORY, O_NOFOLLOW below the ticked source)"},
-    {"platform/zip/zipfolderwalk.cpp", "open", 5, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
+    {"platform/zip/zipfolderwalk.cpp", "open", 3, "restore: folders opened one by one by descriptor, O_NOFOLLOW, below the extraction folder the door made"},
     {"platform/zip/zipfolderwalk.cpp", "create", 1, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
     {"platform/zip/zipfolderwalk.cpp", "remove", 2, "restore: an empty folder it made goes in the folder above it, reached by descriptor, O_NOFOLLOW"},
     {"platform/zip/zipformat.cpp", "open", 1, "wraps a descriptor opened through the door (RegularFile)"},
@@ -133,7 +138,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/zip/zipunzipoperation.cpp", "rename", 2, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/main.cpp", "open", 1, "the self-extractor reads its password file"},
     {"platform/zip/sfx/sfxextraction.cpp", "open", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
-    {"platform/zip/sfx/sfxextraction.cpp", "create", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/sfx/sfxextraction.cpp", "create", 4, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "rename", 2, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "remove", 3, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"shortcutbar/control/ctxbrenlow_input.cpp", "remove", 1, "takes a tooltip off the bar: no file"},
@@ -326,6 +331,8 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    const auto text = QStringLiteral(R\"(a \"// b)\"); ::unlink(name);", {"remove"}},
         {"    text = QStringLiteral(\"QFile::remove(path)\");", {}},
         {"    SharedFolderFile::remove(path);", {}},
+        {"    if (!SharedFolderFile::makeFolder(path, refused, SharedFolderFile::Within::AnyFolder))", {"made"}},
+        {"    const SharedFolderFile::Folder folder(path, SharedFolderFile::Within::AnyFolder);", {}},
         {"    SharedFolderFile::rename(a, b, Replacing::OnlyIfFree);", {}},
         {"    RegistryKey::open(root, path);", {}},
         {"    m_list.remove(key);", {}},
@@ -460,7 +467,7 @@ const FileDoorException TrustRuleExceptions[] = {
     {"platform/system/fileattributes.cpp", "trust", 2, "the read-only mark of a source: its write bits taken away, and lent back for a moment to the user's own file to clear its archive mark"},
     {"platform/zip/zipunzipoperation.cpp", "trust", 1, "the mode a restored file is given: the umask's group and others write bits taken away"},
     {"platform/zip/zipremoveoperation.cpp", "trust", 1, "an archive rewritten in place keeps its owner and group"},
-    {"platform/zip/sfx/sfxextraction.cpp", "trust", 1, "the mode an extracted file is given: the umask's group and others write bits taken away"},
+    {"platform/zip/sfx/sfxextraction.cpp", "trust", 2, "the mode an extracted file is given (the umask's group and others write bits taken away), and the folder it just made being its own"},
 };
 
 // The lines of the source that look at whose a file is or who may write it.

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <memory>
 
 #include <pwd.h>
 
@@ -559,5 +560,66 @@ TEST(SharedFolderTest, TheProgramsOwnFoldersAndFilesAreTheUsersAloneWhateverTheU
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(m.path)).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, m.mode);
+    }
+}
+
+// A folder made through the door is held while its maker works in it: a file saved, a log
+// opened and a listing made by the folder's path reach the folder made through its
+// descriptor, whatever is put at its path or on its way meanwhile, and the folder knows it
+// was moved and where it is now. Once it is let go, the path is walked again; a sibling
+// whose name begins alike is never taken for it.
+TEST(SharedFolderTest, AFolderMadeIsHeldAndReachedThroughItsDescriptorWhileItLives)
+{
+    const struct
+    {
+        const char *what;
+        bool link; // the folder above swapped for a link, else another folder at the path
+    } cases[] = {{"another folder at its path", false}, {"a link in place of the folder above", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("above/made");
+        const QString elsewhere = dir.filePath("elsewhere");
+        ASSERT_TRUE(QDir().mkpath(elsewhere + "/made") && QDir().mkpath(elsewhere + "/made-too")
+                    && QDir().mkpath(dir.filePath("above/made-too")));
+        auto made = std::make_unique<Folder>(path, SharedFolderFile::Within::AnyFolder);
+        ASSERT_TRUE(made->isOpen());
+        EXPECT_TRUE(made->atItsPath());
+
+        ASSERT_TRUE(QDir().rename(dir.filePath("above"), dir.filePath("moved")));
+        if (c.link)
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir.filePath("above")).constData()), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(path) && QDir().mkpath(dir.filePath("above/made-too")));
+        const QString newcomer = c.link ? elsewhere + "/made" : path;
+
+        SharedFolderFile::SaveFile saved(path + "/saved.txt");
+        ASSERT_TRUE(saved.open());
+        saved.file().write("saved");
+        ASSERT_TRUE(saved.commit());
+        QFile log;
+        SharedFolderFile::Refusal refused;
+        ASSERT_TRUE(SharedFolderFile::openForWriting(log, path + "/made.log", true, refused));
+        log.write("logged");
+        log.close();
+        EXPECT_EQ(Folder(path).names("*"), QStringList({"made.log", "saved.txt"}));
+        EXPECT_EQ(sharedFolderRead(dir.filePath("moved/made/saved.txt")), "saved");
+        EXPECT_EQ(sharedFolderRead(dir.filePath("moved/made/made.log")), "logged");
+        EXPECT_EQ(QDir(newcomer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_FALSE(made->atItsPath());
+        EXPECT_EQ(made->currentPath(), dir.filePath("moved/made"));
+        // A sibling whose name begins with the folder's is reached by its own path.
+        SharedFolderFile::SaveFile sibling(path + "-too/sibling.txt");
+        ASSERT_TRUE(sibling.open());
+        ASSERT_TRUE(sibling.commit());
+        EXPECT_TRUE(QFileInfo::exists(newcomer + "-too/sibling.txt"));
+
+        made.reset();
+        SharedFolderFile::SaveFile after(path + "/after.txt");
+        ASSERT_TRUE(after.open());
+        ASSERT_TRUE(after.commit());
+        EXPECT_TRUE(QFileInfo::exists(newcomer + "/after.txt"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("moved/made/after.txt")));
     }
 }

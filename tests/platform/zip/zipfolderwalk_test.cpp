@@ -8,10 +8,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The folder as the door gives it to a walk: a descriptor.
+int folderWalkOpen(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 bool folderWalkHas(const QDir &dir, const QString &name)
 {
@@ -54,9 +61,9 @@ TEST(ZipFolderWalkTest, AnEmptyFolderIsRemovedOnlyWhereTheWalkReachesIt)
         ASSERT_TRUE(dir.mkpath("top/root") && dir.mkpath("other/b"));
         const QByteArray root = QFile::encodeName(dir.filePath("top/root"));
         // The clean-up's walk is opened when the extraction folder is made, before any file.
-        ZipFolderWalk cleanUp(root);
+        ZipFolderWalk cleanUp(root, folderWalkOpen(root));
         {
-            ZipFolderWalk restore(root);
+            ZipFolderWalk restore(root, folderWalkOpen(root));
             ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
             ASSERT_GE(restore.open(root + "/a/b", outcome), 0);
             ASSERT_EQ(restore.made().size(), 2u);

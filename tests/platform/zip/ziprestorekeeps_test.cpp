@@ -1,9 +1,11 @@
 // What a restore gives back besides the bytes, and what it leaves alone: times in UTC
 // across time zones, full modes (also through the self-extractor), the user's files
-// that look like partial files, names that stay inside the folder once resolved, and
-// archives that Delete must not rewrite.
+// that look like partial files, names that stay inside the folder once resolved,
+// archives that Delete must not rewrite, and the extraction folder made, the only one
+// written into.
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "tests/testmain/swappinguser.h"
 #include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
@@ -13,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -381,6 +385,139 @@ TEST_F(ZipRestoreKeepsTest, DeleteRefusesWithTheReasonThatHolds)
     EXPECT_EQ(operate(commented, [](ZipEngine &e) { return e.ListArchive(); }).listed, QStringList{QStringLiteral("only.txt")});
     EXPECT_EQ(operate(commented, [](ZipEngine &e) { return e.StartTest(); }).result, ZipResult::Success);
     EXPECT_TRUE(readFile(commented).endsWith(QByteArray("Copied end record: PK\x05\x06\x01\x00\x01\x00", 27) + QByteArray(14, '\0')));
+}
+
+} // namespace
+
+namespace {
+
+// A restore works only in the extraction folder it made: where the folder, or one on its
+// way, is moved away and something else is put at its path while the restore writes (here
+// as the first file is about to be written), the files go on into the folder made, none
+// into what now has its path, and the restore stops before its end and names the folder
+// and where it now is. Untouched, every file is restored.
+TEST_F(ZipRestoreKeepsTest, ARestoreWritesOnlyInTheFolderItMadeAndStopsWhenItsPathLeadsElsewhere)
+{
+    const QString archive = path(QStringLiteral("many.zip"));
+    QList<std::pair<QByteArray, QByteArray>> entries{{"a.txt", "restored a\n"}};
+    for (int i = 1; i < 100; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "restored\n"});
+    pythonArchive(archive, entries);
+    enum Swap { Untouched, LinkAbove, FolderAtPath, LinkAtPath };
+    const struct
+    {
+        const char *what;
+        Swap swap;
+    } cases[] = {
+        {"untouched", Untouched},
+        {"the folder above swapped for a link to the user's folder", LinkAbove},
+        {"another folder put at the extraction folder's path", FolderAtPath},
+        {"the extraction folder swapped for a link to the user's folder", LinkAtPath},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString mine = dir.filePath(QStringLiteral("mine"));
+        writeFile(mine + QStringLiteral("/a.txt"), "the user's own\n");
+        const QString above = dir.filePath(QStringLiteral("team/above"));
+        const QString target = above + QStringLiteral("/target");
+        const QString away = dir.filePath(QStringLiteral("team/away"));
+        const auto swap = [&] {
+            const bool moved = c.swap == LinkAtPath ? QDir().rename(target, away) : QDir().rename(above, away);
+            if (c.swap == FolderAtPath)
+                return moved && QDir().mkpath(target);
+            const QString link = c.swap == LinkAtPath ? target : above;
+            return moved && ::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(link).constData()) == 0;
+        };
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(target);
+        int asked = 0;
+        QObject::connect(&engine, &ZipEngine::UnzipPreprocessingFile, [&](const QString &, QString &, bool &, bool) {
+            if (asked++ == 0 && c.swap != Untouched) {
+                ASSERT_TRUE(swap());
+            }
+        });
+        const int result = engine.StartUnzip();
+        const QString madeNow = c.swap == Untouched ? target : c.swap == LinkAtPath ? away : away + QStringLiteral("/target");
+        if (c.swap == Untouched) {
+            EXPECT_EQ(result, ZipResult::Success);
+            EXPECT_EQ(filesOf(target).size(), entries.size());
+            continue;
+        }
+        EXPECT_EQ(result, ZipResult::ExtractFolderMoved);
+        EXPECT_EQ(engine.ResultReason(), QStringLiteral("The extraction folder ") + target
+                                             + QStringLiteral(" was moved or replaced while the files were restored into "
+                                                              "it (its path no longer leads to the folder the restore "
+                                                              "made): the restore stopped. The files restored so far are "
+                                                              "in ")
+                                             + madeNow + u'.');
+        const QMap<QString, QByteArray> restored = filesOf(madeNow);
+        EXPECT_EQ(restored.value("a.txt"), "restored a\n");
+        EXPECT_LT(restored.size(), entries.size()) << "the restore did not stop";
+        EXPECT_EQ(filesOf(mine), (QMap<QString, QByteArray>{{"a.txt", "the user's own\n"}}));
+        if (c.swap == FolderAtPath) {
+            EXPECT_TRUE(filesOf(target).isEmpty());
+        }
+    }
+}
+
+// The extraction folders lie below a folder of the user's in a folder another user owns and
+// all may write (a team folder): he swaps the user's folder with a link to another of the
+// user's folders, which holds folders and files of the names restored, again and again,
+// while the user restores many times, each time into a new folder there. Nothing is ever
+// written where his link leads; a restore either ends whole in the folder it made, or
+// stops and names the folder (refused as it is made, or moved while the files go in).
+TEST_F(ZipRestoreKeepsTest, ARestoreWhileAnotherUserSwapsItsWayWritesNothingWhereHisLinkLeads)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user swaps the folder: the test must run as root";
+    constexpr int Restores = 50;
+    const QString archive = path(QStringLiteral("many.zip"));
+    QList<std::pair<QByteArray, QByteArray>> entries{{"a.txt", "restored a\n"}};
+    for (int i = 1; i < 200; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "restored\n"});
+    pythonArchive(archive, entries);
+    // Where the second user can reach it (the test's own folder is the test's alone).
+    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    for (int round = 0; round < Restores; ++round)
+        writeFile(docs + QStringLiteral("/restore-%1/a.txt").arg(round), "the user's own\n");
+    const QMap<QString, QByteArray> before = filesOf(docs);
+    const QString team = dir.filePath(QStringLiteral("team"));
+    const QString mine = team + QStringLiteral("/mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
+
+    SwappingUser swapper(mine, docs);
+    ASSERT_TRUE(swapper.started());
+    int met = 0;
+    QStringList endings;
+    for (int round = 0; round < Restores; ++round) {
+        const QString target = mine + QStringLiteral("/restore-%1").arg(round);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(target);
+        const int result = engine.StartUnzip();
+        endings << QString::number(result) + u' ' + engine.ResultReason();
+        if (result == ZipResult::Success)
+            continue;
+        ++met;
+        EXPECT_TRUE(engine.ResultReason().startsWith(QStringLiteral("The extraction folder ") + target + u' '))
+            << engine.ResultReason().toStdString();
+    }
+    const int swaps = swapper.stop();
+    ASSERT_GT(swaps, 0) << swapper.error().toStdString();
+    const QMap<QString, QByteArray> after = filesOf(docs);
+    EXPECT_EQ(after, before) << endings.join(u'\n').toStdString();
+    EXPECT_GT(met, 0) << "no restore met a swap:\n" << endings.join(u'\n').toStdString();
+    std::cout << "[ " << Restores << " restores, " << swaps << " swaps, " << met << " met one; files where his link leads: "
+              << before.size() << " before, " << after.size() << " after ]\n";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
 #include "platform/zip/zipsettings.h"
+#include "tests/testmain/swappinguser.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <future>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -490,6 +492,141 @@ TEST_F(ZipSfxTest, AReadmeThatIsAPipeIsReportedNotWaitedFor)
     made.get();
     EXPECT_EQ(warned, QStringList{QStringLiteral("%1: %2").arg(readme).arg(ZipResult::WarnCannotRead)});
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/setup.exe"))).isFile());
+}
+
+// The self-extractor reads and refuses names as Restore does: a Unicode path field names its
+// entry while its CRC holds, a name made on MS-DOS is code page 437 with "\" between its
+// folders, and a name too long for the file system is refused for that reason. Both give the
+// same files; where some entries could not be written, the self-extractor says where the
+// others went.
+TEST_F(ZipSfxTest, NamesAreReadAndRefusedAsRestoreReadsAndRefusesThem)
+{
+    const QByteArray tooLong = "long-" + QByteArray(3991, 'n') + ".txt";
+    const QString zip = path(QStringLiteral("out/names.zip"));
+    writeFile(zip, builtArchive({{"old.txt", "named by its field\n", unicodePathField(QStringLiteral("ünïcode.txt"), crcOf("old.txt"))},
+                                 {"stale.txt", "stale field\n", unicodePathField(QStringLiteral("never.txt"), crcOf("stale.txt") ^ 1)},
+                                 {"\x82t\x82.txt", "code page 437\n"},
+                                 {"dir\\f.txt", "in a folder\n"},
+                                 {tooLong, "too long\n"}},
+                                0));
+    const QMap<QString, QByteArray> expected{{QStringLiteral("ünïcode.txt"), "named by its field\n"},
+                                             {QStringLiteral("stale.txt"), "stale field\n"},
+                                             {QStringLiteral("été.txt"), "code page 437\n"},
+                                             {QStringLiteral("dir/f.txt"), "in a folder\n"}};
+
+    const QString restored = path(QStringLiteral("restored"));
+    const Outcome restore = extractOf(zip, restored);
+    EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(restore.warnedNames, QStringList{QString::fromLatin1(tooLong)});
+    EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnNameTooLong});
+    EXPECT_EQ(filesOf(restored), expected);
+
+    const QString target = path(QStringLiteral("extracted"));
+    const ZipTestTools::Run extracted = runStub(inFrontOf(zip), {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(filesOf(target), expected);
+    EXPECT_TRUE(extracted.output.contains(QString::fromLatin1(tooLong)
+                                          + QStringLiteral(": the file could not be written: its name is too long for the file system\n")))
+        << extracted.output.right(300).toStdString();
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("1 of 5 entries were not extracted; the others were extracted to ")
+                                          + target + u'.'))
+        << extracted.output.right(300).toStdString();
+}
+
+// The folder given is reached one folder at a time, by descriptor: a link another user
+// put on its way in a folder others can write is not followed, and is named; nothing is
+// written where it leads. The user's own link there is followed.
+TEST_F(ZipSfxTest, AnotherUsersLinkOnTheWayToTheFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link is made by root";
+    const QString archive = engineArchive();
+    const QString shared = path(QStringLiteral("shared"));
+    const QString mine = path(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(mine));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const struct
+    {
+        const char *what;
+        uid_t owner;
+        bool followed;
+    } cases[] = {{"another user's link", 65534, false}, {"the user's own link", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = shared + QStringLiteral("/through");
+        QFile::remove(link);
+        QDir(mine).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(mine));
+        ASSERT_TRUE(QFile::link(mine, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.owner, c.owner), 0);
+        const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), link + QStringLiteral("/files")});
+        if (c.followed) {
+            EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+            EXPECT_TRUE(holdsTree(mine + QStringLiteral("/files")));
+            continue;
+        }
+        EXPECT_EQ(extracted.exitCode, 1);
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("cannot create the folder ") + link + QStringLiteral("/files: ")
+                                              + link + QStringLiteral(" is a symbolic link")))
+            << extracted.output.toStdString();
+        EXPECT_TRUE(isEmptyFolder(mine));
+    }
+}
+
+// The folder given lies below a folder of the user's in a folder another user owns and all
+// may write (a team folder): he swaps the user's folder with a link to another of the
+// user's folders, which holds folders and files of the names extracted, again and again,
+// while the user extracts many times, each time into a new folder there. Nothing is ever
+// written where his link leads; an extraction either ends whole in the folder it made, or
+// stops and names the folder (refused as it is made, or moved while the files go in).
+TEST_F(ZipSfxTest, WhileAnotherUserSwapsItsWayNothingIsWrittenWhereHisLinkLeads)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user swaps the folder: the test must run as root";
+    constexpr int Extractions = 50;
+    QList<BuiltEntry> entries{{"a.txt", "extracted a\n"}};
+    for (int i = 1; i < 200; ++i)
+        entries.append({"f" + QByteArray::number(i) + ".txt", "extracted\n"});
+    const QString zip = path(QStringLiteral("out/many.zip"));
+    writeFile(zip, builtArchive(entries, 3));
+    const QString program = inFrontOf(zip);
+    // Where the second user can reach it (the test's own folder is the test's alone).
+    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString docs = dir.filePath(QStringLiteral("docs"));
+    for (int round = 0; round < Extractions; ++round)
+        writeFile(docs + QStringLiteral("/extracted-%1/a.txt").arg(round), "the user's own\n");
+    const QMap<QString, QByteArray> before = filesOf(docs);
+    const QString team = dir.filePath(QStringLiteral("team"));
+    const QString mine = team + QStringLiteral("/mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
+
+    SwappingUser swapper(mine, docs);
+    ASSERT_TRUE(swapper.started());
+    int met = 0;
+    QStringList endings;
+    for (int round = 0; round < Extractions; ++round) {
+        const QString target = mine + QStringLiteral("/extracted-%1").arg(round);
+        const ZipTestTools::Run extracted = runStub(program, {QStringLiteral("--target"), target});
+        endings << extracted.output.trimmed().section(u'\n', -1);
+        if (extracted.exitCode == 0)
+            continue;
+        ++met;
+        EXPECT_EQ(extracted.exitCode, 1) << extracted.output.toStdString();
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("The folder ") + target + QStringLiteral(" was moved or replaced"))
+                    || extracted.output.contains(QStringLiteral("cannot create the folder ") + target + QStringLiteral(": ")))
+            << extracted.output.right(300).toStdString();
+    }
+    const int swaps = swapper.stop();
+    ASSERT_GT(swaps, 0) << swapper.error().toStdString();
+    const QMap<QString, QByteArray> after = filesOf(docs);
+    EXPECT_EQ(after, before) << endings.join(u'\n').toStdString();
+    EXPECT_GT(met, 0) << "no extraction met a swap:\n" << endings.join(u'\n').toStdString();
+    std::cout << "[ " << Extractions << " extractions, " << swaps << " swaps, " << met
+              << " met one; files where his link leads: " << before.size() << " before, " << after.size() << " after ]\n";
 }
 
 } // namespace

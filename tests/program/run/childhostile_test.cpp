@@ -633,6 +633,49 @@ TEST_F(ChildHostileTest, ALinkOnTheWayToTheDestinationIsFollowedOnlyWhenTheUsers
     }
 }
 
+// The destination folder, the user's, lies in a folder all may write (777). Once the run
+// writes its archive, another user moves it away and puts a folder of his own, which all may
+// write, at its path. The run writes into the folder it made or found, never into his: it
+// puts no archive in place, fails, and names the destination folder and where it is now;
+// the working file it wrote goes with the failed run.
+TEST_F(ChildHostileTest, TheRunWritesOnlyIntoTheDestinationItHoldsAndNamesItWhenMoved)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user moves the folder: the tests must run as root";
+    const QString shared = sharedFolder("open", 0777);
+    const QString dest = shared + "/dest";
+    const QString away = shared + "/away";
+    ASSERT_TRUE(QDir().mkpath(dest));
+    child.handOver(dest);
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
+    child.handOver(child.configuration("Data"));
+
+    OpenGate read(source + "/a.bin");
+    if (!read.unusable().isEmpty())
+        GTEST_SKIP() << read.unusable().toStdString();
+    ASSERT_TRUE(child.start());
+    const bool held = read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+        EXPECT_TRUE(asOtherUser({"sh", "-c", "mv -T \"$1\" \"$2\" && mkdir -m 0777 \"$1\"", "sh", dest, away}));
+    });
+    ASSERT_TRUE(held) << "the run never read its source";
+    ASSERT_TRUE(child.runToEnd("Data"));
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The destination folder " + dest + " was moved or replaced during the run (its path no "
+                            "longer leads to the folder the run wrote into): the new archive was not put in place "
+                            "(that folder is now " + away + ")."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(kindOf(dest), "other of " + QString::number(OtherUser));
+    EXPECT_TRUE(QDir(dest).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << ChildOutput::shownFolder(dest).toStdString();
+    EXPECT_TRUE(QDir(away).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << ChildOutput::shownFolder(away).toStdString();
+}
+
 // Another user who can write the destination puts, once the run writes its archive, a
 // link to a file of the run's user at the hidden name the archive takes before it is put
 // in place (drawn for the run: the test reads it from the run's journal); he moves every

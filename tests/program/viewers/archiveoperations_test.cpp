@@ -266,9 +266,10 @@ TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
     const QString archive = dir.filePath("one.zip");
     ASSERT_EQ(run("zip", {"-q", archive, "a.txt"}, src).exitCode, 0);
     open(archive);
-    // Below a file: no folder can be made there.
+    // Below a file: no folder can be made there, which is named.
     restore(src + "/a.txt/restored");
-    EXPECT_EQ(results, QStringList{"Unzipping failed: " + ZipEngine::CodeText(0, 508)});
+    EXPECT_EQ(results, QStringList{"Unzipping failed: The extraction folder " + src + "/a.txt/restored cannot be created: "
+                                   + src + "/a.txt: Not a directory."});
     EXPECT_EQ(viewer->lblStatus->text(), "Unzipping failed.");
     // A missing folder is made.
     restore(dir.filePath("new/deeper"));
