@@ -1,6 +1,7 @@
 #include "platform/zip/zipdirectory.h"
 
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/zip/zipcutarchive.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -51,7 +52,9 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
 bool ZipDirectory::readRecords(QIODevice &file)
 {
     EndRecords end;
-    if (!readEndRecords(file, end))
+    // Without end records in the file's tail, those its entries lead to: an archive that
+    // more bytes follow than end records are looked for in.
+    if (!readEndRecords(file, end) && (end.damaged || !readEndRecordsAfter(file, ZipCutArchive::scan(file).end, end)))
         return false;
     // End records that speak of a later disk may stand in the comment of an archive of
     // one file: the set is a set only where the file does not hold the directory itself.
