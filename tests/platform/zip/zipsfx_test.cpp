@@ -2,7 +2,6 @@
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
 #include "platform/zip/zipsettings.h"
-#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -496,16 +495,7 @@ TEST_F(ZipSfxTest, TheExtractorExtractsTheArchiveTheViewerLists)
     const QByteArray bareHeader = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0');
     // A backup holding a zip, stored, its last 100 bytes lost.
     const QString holding = path(QStringLiteral("out/holding.zip"));
-    const ZipTestTools::Run made = run(TestEnvironment::python(), {QStringLiteral("-c"), QStringLiteral(
-        "import io, sys, zipfile\n"
-        "inner = io.BytesIO()\n"
-        "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for i in range(36):\n"
-        "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    z.writestr('a.txt', 'first file\\n' * 50)\n"
-        "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
-        "    z.writestr('z.txt', 'last file\\n' * 50)\n"), holding});
+    const ZipTestTools::Run made = writeBackupHoldingAZip(holding);
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString whole = path(QStringLiteral("holding"));
     ASSERT_EQ(extractOf(holding, whole).result, ZipResult::Success);

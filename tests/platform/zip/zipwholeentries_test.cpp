@@ -64,16 +64,7 @@ TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
     // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
     // zip's 36 entries must never be restored in their place.
     const QString sound = path(QStringLiteral("backup.zip"));
-    const ZipTestTools::Run made = runPython(
-        QStringLiteral("inner = io.BytesIO()\n"
-                       "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                       "    for i in range(36):\n"
-                       "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
-                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                       "    z.writestr('a.txt', 'first file\\n' * 50)\n"
-                       "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
-                       "    z.writestr('z.txt', 'last file\\n' * 50)\n"),
-        {sound});
+    const ZipTestTools::Run made = writeBackupHoldingAZip(sound);
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString whole = path(QStringLiteral("whole"));
     ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);

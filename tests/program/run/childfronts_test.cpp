@@ -4,64 +4,16 @@
 // the backup's entries alone, Test passes, Restore writes exactly the backup's files.
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
-#include "tests/testmain/testenvironment.h"
+#include "tests/program/run/runwindow.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-// Runs a command in a folder; whether it succeeded.
-bool ranIn(const QString &folder, const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    return process.waitForFinished(ChildProgram::GuardMilliseconds) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-QByteArray frontFileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFrontFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Bytes of a program that are no zip: the same on every run.
-QByteArray programBytes(qsizetype size)
-{
-    QRandomGenerator generator(11);
-    QByteArray bytes("\x7f" "ELF a program ");
-    while (bytes.size() < size)
-        bytes.append(char(generator.bounded(256)));
-    return bytes;
-}
-
-// The files of a folder, by their path below it.
-QMap<QString, QByteArray> filesBelow(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files.insert(QDir(root).relativeFilePath(file), frontFileBytes(file));
-    }
-    return files;
-}
 
 class ChildFrontTest : public ChildProgramTest
 {
@@ -72,15 +24,15 @@ TEST_F(ChildFrontTest, TheViewerTestAndRestoreTakeTheBackupBehindAFrontOrBeforeP
     // Another archive and the backup, made by Info-ZIP.
     const QString made = child.folder("made");
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(writeFrontFile(made + "/front/front" + QString::number(i) + ".txt", "front file " + QByteArray::number(i) + '\n'));
+        RunFiles::write(made + "/front/front" + QString::number(i) + ".txt", "front file " + QByteArray::number(i) + '\n');
     for (int i = 1; i <= 8; ++i)
-        ASSERT_TRUE(writeFrontFile(made + "/back/back" + QString::number(i) + ".txt", QByteArray("back file\n").repeated(40 * i)));
-    const QMap<QString, QByteArray> backup = filesBelow(made + "/back");
-    ASSERT_TRUE(ranIn(made + "/front", "zip", {"-q", "-r", "-D", "../front.zip", "."}));
-    ASSERT_TRUE(ranIn(made + "/back", "zip", {"-q", "-r", "-D", "../back.zip", "."}));
-    const QByteArray front = frontFileBytes(made + "/front.zip");
-    const QByteArray back = frontFileBytes(made + "/back.zip");
-    const QByteArray stub = programBytes(4000);
+        RunFiles::write(made + "/back/back" + QString::number(i) + ".txt", QByteArray("back file\n").repeated(40 * i));
+    const QMap<QString, QByteArray> backup = ChildOutput::folderContents(made + "/back");
+    for (const QString &name : {QStringLiteral("front"), QStringLiteral("back")})
+        ASSERT_EQ(RunFiles::tool("sh", {"-c", "cd \"$1\" && zip -q -r -D ../" + name + ".zip .", "sh", made + '/' + name}), 0);
+    const QByteArray front = RunFiles::read(made + "/front.zip");
+    const QByteArray back = RunFiles::read(made + "/back.zip");
+    const QByteArray stub = "\x7f" "ELF a program " + RunFiles::noise(4000);
 
     const struct
     {
@@ -100,7 +52,7 @@ TEST_F(ChildFrontTest, TheViewerTestAndRestoreTakeTheBackupBehindAFrontOrBeforeP
         if (!hand.unusable().isEmpty())
             GTEST_SKIP() << hand.unusable().toStdString();
         const QString archive = program.folder("archives") + "/" + c.name + ".zip";
-        ASSERT_TRUE(writeFrontFile(archive, c.bytes));
+        RunFiles::write(archive, c.bytes);
         program.handOver(archive);
         const QString restored = program.folder("restored");
         program.setOption("LastExtractDir", restored);
@@ -165,8 +117,9 @@ TEST_F(ChildFrontTest, TheViewerTestAndRestoreTakeTheBackupBehindAFrontOrBeforeP
         ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Restore"); }, ChildProgram::GuardMilliseconds))
             << QJsonDocument(hand.windows()).toJson().toStdString();
         EXPECT_EQ(ending("Unzipping").toStdString(), "Unzipping completed.");
-        EXPECT_EQ(filesBelow(restored).keys().join(' ').toStdString(), backup.keys().join(' ').toStdString());
-        EXPECT_TRUE(filesBelow(restored) == backup) << "a file restored with other bytes";
+        const QMap<QString, QByteArray> restoredFiles = ChildOutput::folderContents(restored);
+        EXPECT_EQ(restoredFiles.keys().join(' ').toStdString(), backup.keys().join(' ').toStdString());
+        EXPECT_TRUE(restoredFiles == backup) << "a file restored with other bytes";
     }
 }
 
