@@ -110,40 +110,47 @@ bool directoryOffsetDamaged(const ReadAt &read, const Ends &end)
     return !signatureAt(read, local + end.shift, StartLocalSignature) && signatureAt(read, local, StartLocalSignature);
 }
 
-// Where the data of the stored entry whose local header starts at `at` end, if they
-// hold what lies from `start` on: its data start at or before `start`. 0 when the header
-// is no such entry's; `descriptor` set when a data descriptor after them gives their
-// length (its size fields 8 bytes long when `zip64`).
-std::uint64_t storedDataEnd(const ReadAt &read, std::uint64_t at, std::uint64_t start, bool &descriptor, bool &zip64)
+// Where the data of a stored entry lie.
+struct StoredData
 {
+    std::uint64_t start = 0; // 0: the header is no stored entry's
+    std::uint64_t end = 0; // 0: a data descriptor after them gives their length
+    bool zip64 = false; // the descriptor's sizes are 8 bytes long
+};
+
+// The data of the stored entry whose local header starts at `at`.
+StoredData storedDataAt(const ReadAt &read, std::uint64_t at)
+{
+    StoredData data;
     const std::vector<unsigned char> header = bytesAt(read, at, StartLocalSize);
     if (header.size() < StartLocalSize)
-        return 0;
+        return data;
     const std::uint64_t flags = littleEndian(header.data() + 6, 2);
     const std::uint64_t method = littleEndian(header.data() + 8, 2);
     const std::uint64_t nameLength = littleEndian(header.data() + 26, 2);
     const std::uint64_t extraLength = littleEndian(header.data() + 28, 2);
-    const std::uint64_t dataStart = at + StartLocalSize + nameLength + extraLength;
-    if (method != 0 || (flags & 1) || dataStart > start)
-        return 0;
+    if (method != 0 || (flags & 1))
+        return data;
     std::uint64_t compressedSize = littleEndian(header.data() + 18, 4);
     const std::vector<unsigned char> extra = bytesAt(read, at + StartLocalSize + nameLength, extraLength);
-    zip64 = false;
     for (std::uint64_t field = 0; field + 4 <= extra.size();) {
         const std::uint64_t tag = littleEndian(extra.data() + field, 2);
         const std::uint64_t length = littleEndian(extra.data() + field + 2, 2);
         if (tag == StartTagZip64) {
-            zip64 = true;
+            data.zip64 = true;
             if (compressedSize == StartMax32 && length >= 16 && field + 4 + 16 <= extra.size())
                 compressedSize = littleEndian(extra.data() + field + 4 + 8, 8);
             break;
         }
         field += 4 + length;
     }
-    descriptor = (flags & 8) && compressedSize == 0;
-    if (descriptor)
-        return dataStart;
-    return compressedSize <= ~std::uint64_t(0) - dataStart ? dataStart + compressedSize : 0;
+    data.start = at + StartLocalSize + nameLength + extraLength;
+    if ((flags & 8) && compressedSize == 0)
+        return data;
+    if (compressedSize > ~std::uint64_t(0) - data.start)
+        return {};
+    data.end = data.start + compressedSize;
+    return data;
 }
 
 // Whether the archive from `start` to `end` is the data of a stored entry of another
@@ -153,6 +160,13 @@ std::uint64_t storedDataEnd(const ReadAt &read, std::uint64_t at, std::uint64_t 
 // name no entry whose data end exactly there.
 bool heldInAnEntry(const ReadAt &read, std::uint64_t start, std::uint64_t end)
 {
+    // The descriptor right after the archive, where an entry's sizes follow its data.
+    const std::vector<unsigned char> after = bytesAt(read, end, 24);
+    const auto descriptorGives = [&after](const StoredData &data, std::uint64_t length) {
+        Numbers fields{after};
+        const std::uint64_t skip = fields.at(0, 4) == StartDescriptorSignature ? 4 : 0;
+        return fields.at(skip + 4, data.zip64 ? 8 : 4) == length && fields.ok;
+    };
     const std::uint64_t from = start > MostFrontLookedBack ? start - MostFrontLookedBack : 0;
     for (std::uint64_t blockEnd = start; blockEnd > from;) {
         const std::uint64_t blockStart = std::max(from, blockEnd >= BackBlock ? blockEnd - BackBlock : 0);
@@ -161,22 +175,10 @@ bool heldInAnEntry(const ReadAt &read, std::uint64_t start, std::uint64_t end)
         for (std::uint64_t i = std::min<std::uint64_t>(blockEnd - blockStart, bytes.size() >= 4 ? bytes.size() - 3 : 0); i-- > 0;) {
             if (littleEndian(bytes.data() + i, 4) != StartLocalSignature)
                 continue;
-            bool descriptor = false;
-            bool zip64 = false;
-            const std::uint64_t dataEnd = storedDataEnd(read, blockStart + i, start, descriptor, zip64);
-            if (dataEnd == 0)
+            const StoredData data = storedDataAt(read, blockStart + i);
+            if (data.start == 0 || data.start > start)
                 continue;
-            if (!descriptor) {
-                if (dataEnd == end)
-                    return true;
-                continue;
-            }
-            // The descriptor right after the archive: its compressed size is the data's length.
-            const std::vector<unsigned char> after = bytesAt(read, end, 24);
-            Numbers fields{after};
-            const std::uint64_t skip = fields.at(0, 4) == StartDescriptorSignature ? 4 : 0;
-            const std::uint64_t length = fields.at(skip + 4, zip64 ? 8 : 4);
-            if (fields.ok && length == end - dataEnd)
+            if (data.end != 0 ? data.end == end : descriptorGives(data, end - data.start))
                 return true;
         }
         blockEnd = blockStart;

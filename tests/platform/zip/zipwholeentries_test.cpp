@@ -62,41 +62,46 @@ protected:
 TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
 {
     // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
-    // zip's 36 entries must never be restored in their place.
-    const QString sound = path(QStringLiteral("backup.zip"));
-    const ZipTestTools::Run made = writeBackupHoldingAZip(sound);
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-    const QString whole = path(QStringLiteral("whole"));
-    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
-    const QMap<QString, QByteArray> backup = filesOf(whole);
-    ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
+    // zip's 36 entries must never be restored in their place. Written to a file, and to a
+    // pipe (each entry's sizes only in the descriptor after its data).
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "to a pipe" : "to a file");
+        const QString writer = streamed ? QStringLiteral("streamed-") : QString();
+        const QString sound = path(writer + QStringLiteral("backup.zip"));
+        const ZipTestTools::Run made = writeBackupHoldingAZip(sound, streamed);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QString whole = path(writer + QStringLiteral("whole"));
+        ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+        const QMap<QString, QByteArray> backup = filesOf(whole);
+        ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
 
-    const QByteArray bytes = readFile(sound);
-    QByteArray flipped = bytes;
-    flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
-    const struct
-    {
-        const char *name;
-        QByteArray bytes;
-    } cases[] = {
-        {"last-100-bytes-lost", bytes.chopped(100)},
-        {"end-signature-flipped", flipped},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
-        writeFile(archive, c.bytes);
-        const QString out = path(QString::fromLatin1(c.name));
-        const Outcome restore = extractOf(archive, out);
-        // Read from its local headers: the backup's own files, and the damage said.
-        EXPECT_EQ(restoredFiles(out), backup);
-        EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
-        EXPECT_EQ(restore.warnedNames, QStringList{archive});
-        EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
-        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
-        EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
-        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
-        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        const QByteArray bytes = readFile(sound);
+        QByteArray flipped = bytes;
+        flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
+        const struct
+        {
+            const char *name;
+            QByteArray bytes;
+        } cases[] = {
+            {"last-100-bytes-lost", bytes.chopped(100)},
+            {"end-signature-flipped", flipped},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString archive = path(writer + QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+            writeFile(archive, c.bytes);
+            const QString out = path(writer + QString::fromLatin1(c.name));
+            const Outcome restore = extractOf(archive, out);
+            // Read from its local headers: the backup's own files, and the damage said.
+            EXPECT_EQ(restoredFiles(out), backup);
+            EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+            EXPECT_EQ(restore.warnedNames, QStringList{archive});
+            EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
+            const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+            EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
+            const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+            EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        }
     }
 }
 
