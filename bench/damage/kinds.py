@@ -26,6 +26,19 @@ writer, ours against unzip's and 7-Zip's, as a table.
                  small one, one bit (0..31) in the large one's central CRC
   zipcrypto-crc  zip -P of 24 files, one bit (0..31) in the sixth's central CRC
   zipcrypto-data the same, one bit in a byte of the sixth's data
+  front-zip      a backup of 8 files (zip) behind another archive and a newline
+  front-stub-zip the same behind a program holding an archive and ten newlines
+  front-bare-header  the same behind a program holding a bare local header (PK\3\4 and
+                 26 zero bytes, as the Python interpreter holds one)
+  front-loose    the same behind a program and another archive's local entries
+  padding        the same followed by 1 MiB of zeros (more than end records are looked
+                 for in)
+  sfx-front      the same backup behind our self-extracting backup of another tree and
+                 ten newlines
+  sfx-bare-header, sfx-loose  the backup behind our extractor (and its block) holding a
+                 bare local header, or another archive's local entries
+  sfx-padding    our self-extracting backup followed by 1 MiB of zeros
+  sfx-inner-cut  our extractor in front of inner-cut100's backup (python)
 
 "sound" counts the files a reader wrote byte for byte as the intact archive holds them
 (for the inner zip cases: the backup's three files); "wrong" the files a reader wrote
@@ -156,6 +169,19 @@ def own_cases(work, zipbench):
     for field in (0, 10, 16, 20, 24, 28, 30, 42):
         found.append(('ours', 'sfx-record-flip', flipped(data, record + field + 1, 2), stored, None))
 
+    # Bytes that hold zip bytes of their own in front of a backup, or after it.
+    front = data[:first]  # our extractor and its block
+    back, back_files, other = front_backup(work)
+    loose = other[:other.find(b'PK\x01\x02')]
+    bare = b'PK\x03\x04' + bytes(26)
+    filler = bytes(random.Random(11).getrandbits(8) for _ in range(4000))
+    found.append(('zip', 'sfx-front', data + b'\n' * 10 + back, back_files, None))
+    found.append(('zip', 'sfx-bare-header', front + filler + bare + filler + back, back_files, None))
+    found.append(('zip', 'sfx-loose', front + loose + back, back_files, None))
+    found.append(('ours', 'sfx-padding', data + bytes(1 << 20), stored, None))
+    inner_data, inner_files = inner_backup()
+    found.append(('python', 'sfx-inner-cut', (front + inner_data)[:-100], inner_files, None))
+
     large_tree = os.path.join(work, 'large-tree')
     os.makedirs(large_tree)
     line = b''.join(b'%d line of a larger file\n' % i for i in range(1000))
@@ -184,27 +210,52 @@ def own_cases(work, zipbench):
     return found
 
 
-def cases(work):
-    """(writer, kind, archive bytes or a folder's files, the file to open, sound files)."""
-    found = []
-    # A backup that holds a zip, stored.
+def inner_backup():
+    """A backup (python) of a.txt, inner.zip (stored, 36 entries) and z.txt; its files."""
     inner = io.BytesIO()
     with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:
         for i in range(36):
             z.writestr('in%02d.txt' % i, ('inner file %d\n' % i) * 20)
     backup_files = {'a.txt': b'first file\n' * 50, 'inner.zip': inner.getvalue(), 'z.txt': b'last file\n' * 50}
-    backup_tree = os.path.join(work, 'backup-tree')
-    os.makedirs(backup_tree)
-    for name, data in backup_files.items():
-        with open(os.path.join(backup_tree, name), 'wb') as f:
-            f.write(data)
-    backups = {}
     python = io.BytesIO()
     with zipfile.ZipFile(python, 'w', zipfile.ZIP_DEFLATED) as z:
         for name, data in backup_files.items():
             z.writestr(zipfile.ZipInfo(name), data,
                        compress_type=zipfile.ZIP_STORED if name.endswith('.zip') else zipfile.ZIP_DEFLATED)
-    backups['python'] = python.getvalue()
+    return python.getvalue(), backup_files
+
+
+def zipped_tree(work, name, texts):
+    """An archive written by zip of a tree of text files ({name: text}), and its files."""
+    tree = os.path.join(work, name + '-tree')
+    if not os.path.isdir(tree):
+        os.makedirs(tree)
+        for file, text in texts.items():
+            with open(os.path.join(tree, file), 'w') as f:
+                f.write(text)
+        sh(['zip', '-q', '-r', '-D', os.path.join(work, name + '.zip'), '.'], cwd=tree)
+    return open(os.path.join(work, name + '.zip'), 'rb').read(), files_of(tree)
+
+
+def front_backup(work):
+    """A backup of 8 files, and another archive of 3 to stand in front of it: the backup's
+    bytes and files, the other's bytes."""
+    back, files = zipped_tree(work, 'front-back', {'back%d.txt' % i: 'back file %d\n' % i * 40 * i for i in range(1, 9)})
+    other, _ = zipped_tree(work, 'front-other', {'front%d.txt' % i: 'front file %d\n' % i for i in range(1, 4)})
+    return back, files, other
+
+
+def cases(work):
+    """(writer, kind, archive bytes or a folder's files, the file to open, sound files)."""
+    found = []
+    # A backup that holds a zip, stored.
+    python_backup, backup_files = inner_backup()
+    backup_tree = os.path.join(work, 'backup-tree')
+    os.makedirs(backup_tree)
+    for name, data in backup_files.items():
+        with open(os.path.join(backup_tree, name), 'wb') as f:
+            f.write(data)
+    backups = {'python': python_backup}
     sh(['zip', '-q', os.path.join(work, 'backup-zip.zip'), 'a.txt', 'inner.zip', 'z.txt'], cwd=backup_tree)
     backups['zip'] = open(os.path.join(work, 'backup-zip.zip'), 'rb').read()
     for writer, data in backups.items():
@@ -236,6 +287,15 @@ def cases(work):
     pieces = {name: open(os.path.join(inner_split, name), 'rb').read() for name in os.listdir(inner_split)}
     found.append(('zip', 'inner-split-cut', dict(pieces, **{'set.zip': pieces['set.zip'][:-100]}),
                   files_of(backup_tree)))
+
+    # Bytes that hold zip bytes of their own in front of a backup, or after it.
+    back, back_files, other = front_backup(work)
+    program = bytes(random.Random(12).getrandbits(8) for _ in range(4000))
+    found.append(('zip', 'front-zip', other + b'\n' + back, back_files))
+    found.append(('zip', 'front-stub-zip', program + other + b'\n' * 10 + back, back_files))
+    found.append(('zip', 'front-bare-header', program + b'PK\x03\x04' + bytes(26) + program + back, back_files))
+    found.append(('zip', 'front-loose', program + other[:other.find(b'PK\x01\x02')] + back, back_files))
+    found.append(('zip', 'padding', back + bytes(1 << 20), back_files))
 
     # Streamed archives.
     tree = os.path.join(work, 'stream-tree')

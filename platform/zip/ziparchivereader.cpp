@@ -544,8 +544,20 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             if (!laterDisk || answer == DiskAnswer::Stopped)
                 return ZipResult::DiskRefused;
         }
-        // An archive cut short is read as far as its entries are whole.
+        // An archive cut short is read as far as its entries are whole. Where they lead to
+        // their directory and its end records, it is whole, with more bytes after it than
+        // end records are looked for in: read by its directory.
         last = path;
+        if (holdsEntries) {
+            QFile file;
+            if (SharedFolderFile::openForReading(file, path)) {
+                m_scanned = ZipCutArchive::scan(file);
+                if (readEndRecordsAfter(file, m_scanned->end, end)) {
+                    m_scanned.reset();
+                    return ZipResult::Success;
+                }
+            }
+        }
         m_cutShort = holdsEntries;
         return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
@@ -578,7 +590,9 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
         return setSource([&](ZipSplitSet &set) {
             if (m_salvaged)
                 return set.gatherSalvaged(path, &end);
-            return m_cutShort ? set.gatherCut(path) : set.gather(path, last, end, requestDisk);
+            if (m_cutShort)
+                return set.gatherCut(path, std::exchange(m_scanned, std::nullopt));
+            return set.gather(path, last, end, requestDisk);
         }, result);
     }
     m_path = path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipdirectreader.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
@@ -220,6 +221,8 @@ private:
     QByteArray m_password;
     qint32 m_diskCount = 1;
     bool m_cutShort = false; // the archive has no end records: it is read from its local headers
+    // Its entries as findEnd() found them from the first, read from there once.
+    std::optional<ZipCutArchive::Found> m_scanned;
     // Its central directory cannot be read whole: read as far as it is sound, the other
     // entries from their local headers.
     bool m_salvaged = false;

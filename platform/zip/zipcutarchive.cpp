@@ -1,9 +1,6 @@
 #include "platform/zip/zipcutarchive.h"
 
-#include "platform/zip/zipselfextractor.h"
-
 #include <QIODevice>
-#include <QtEndian>
 
 #include <zlib.h>
 
@@ -18,30 +15,6 @@ namespace {
 constexpr qint64 CutInflateBlock = 1 << 20;
 // The most bytes a front (a self-extractor, a stub) is searched for the archive behind it.
 constexpr qint64 MostFront = 64 << 20;
-
-quint32 u32At(const QByteArray &bytes, qsizetype at)
-{
-    Reader r(bytes.constData() + at, bytes.size() - at);
-    return r.u32();
-}
-
-// Where the archive's first local header is at the file's start: there, or after the
-// mark of a set of one piece.
-qint64 headerAtStart(QIODevice &file)
-{
-    if (!file.seek(0))
-        return -1;
-    const QByteArray head = file.read(8);
-    if (head.size() < 4)
-        return -1;
-    const quint32 first = u32At(head, 0);
-    if (first == LocalHeaderSignature)
-        return 0;
-    if ((first == SingleSegmentSignature || first == SpanningSignature) && head.size() == 8
-        && u32At(head, 4) == LocalHeaderSignature)
-        return 4;
-    return -1;
-}
 
 // What a deflate stream gives: its CRC and size.
 struct Inflated
@@ -232,7 +205,8 @@ bool dataEndWithin(QIODevice &file, const EntryRecord &lost, quint64 at, qsizety
 }
 
 // The place of the first local header at or after `from` (and before `before`) that
-// starts a whole entry; 0 when there is none.
+// starts a whole entry with a name (an entry without one is no archive's: a bare header
+// a program keeps among its bytes); 0 when there is none.
 quint64 nextWholeEntry(QIODevice &file, quint64 from, quint64 before = ~quint64(0))
 {
     const QByteArray signature("PK\x03\x04", 4);
@@ -243,7 +217,7 @@ quint64 nextWholeEntry(QIODevice &file, quint64 from, quint64 before = ~quint64(
         for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < CutInflateBlock; at = bytes.indexOf(signature, at + 1)) {
             EntryRecord entry;
             quint64 end = 0;
-            if (readEntry(file, block + quint64(at), entry, end))
+            if (readEntry(file, block + quint64(at), entry, end) && !entry.name.isEmpty())
                 return block + quint64(at);
         }
         if (bytes.size() < CutInflateBlock + 3)
@@ -252,22 +226,16 @@ quint64 nextWholeEntry(QIODevice &file, quint64 from, quint64 before = ~quint64(
     return 0;
 }
 
-// Where the archive's first local header is: at the file's start (after a split mark),
-// or behind a front: our self-extractor's, whose block tells where its archive starts,
-// or any other (a stub, another program's extractor, `zip -A`), where the first whole
-// entry is found within the front's greatest length.
+// Where the archive's first local header is, when its end records cannot tell: where
+// the file places it (ZipArchiveStart::knownStart: at its start, after a split mark,
+// behind our extractor's block), or behind any other front (a stub, another program's
+// extractor) the first whole entry within the front's greatest length.
 qint64 firstHeader(QIODevice &file)
 {
-    if (const qint64 start = headerAtStart(file); start >= 0)
-        return start;
-    const qint64 own = ZipSelfExtractor::archiveStart(file, MostFront);
-    if (own >= 0 && file.seek(own)) {
-        const QByteArray head = file.read(4);
-        if (head.size() == 4 && u32At(head, 0) == LocalHeaderSignature)
-            return own;
-    }
-    const quint64 from = quint64(std::max<qint64>(own, 0));
-    const quint64 found = nextWholeEntry(file, from, quint64(MostFront));
+    const ZipArchiveStart::KnownStart known = ZipArchiveStart::knownStart(readAtOf(file), quint64(std::max<qint64>(file.size(), 0)));
+    if (known.header >= 0)
+        return known.header;
+    const quint64 found = nextWholeEntry(file, known.frontEnd, quint64(MostFront));
     return found > 0 ? qint64(found) : -1;
 }
 
@@ -275,31 +243,9 @@ qint64 firstHeader(QIODevice &file)
 
 namespace ZipCutArchive {
 
-bool startsWithEntry(QIODevice &file)
-{
-    return headerAtStart(file) >= 0;
-}
-
 bool holdsEntries(QIODevice &file)
 {
     return firstHeader(file) >= 0;
-}
-
-bool entriesBeginBefore(QIODevice &file, quint64 at)
-{
-    const qint64 first = firstHeader(file);
-    if (first < 0 || quint64(first) >= at)
-        return false;
-    // An archive whose end record ends right there stands in front.
-    const qint64 window = qint64(std::min<quint64>(at, EndSize + Max16));
-    if (!file.seek(qint64(at) - window))
-        return true;
-    const QByteArray before = file.read(window);
-    for (qsizetype i = before.size() - EndSize; i >= 0; --i) {
-        if (u32At(before, i) == EndSignature && i + EndSize + qFromLittleEndian<quint16>(before.constData() + i + 20) == before.size())
-            return false;
-    }
-    return true;
 }
 
 Found scan(QIODevice &file)

@@ -27,19 +27,11 @@ struct Found
     std::optional<ZipFormat::EntryRecord> cut;
 };
 
-// Whether the file starts as an archive does: a local header, after the mark of a set
-// that took one piece.
-bool startsWithEntry(QIODevice &file);
-// Whether the file holds an archive's first entry: where it starts as one does, or behind
-// a front (a self-extractor, a stub) whose length its block or a whole entry after it
-// tells. Everything read from local headers is read from there.
+// Whether the file holds an archive's first entry, for a file whose end records are not
+// sound: where the file places it (ZipArchiveStart::knownStart), or the first whole entry
+// with a name behind another front within its greatest length. Everything read from
+// local headers is read from there.
 bool holdsEntries(QIODevice &file);
-// Whether the archive's entries begin before `at`, where end records found further on
-// say their archive begins (after bytes put in front of it): its first local header (as
-// holdsEntries() finds it) stands before it, and what stands before it is not a whole archive of its own
-// (two archives joined end to end). Such end records are those of a zip stored in an
-// entry, not the archive's, whatever placed that entry's data.
-bool entriesBeginBefore(QIODevice &file, quint64 at);
 // An entry whose data end is known only from a data descriptor is followed through its
 // deflate stream, or to the descriptor that gives its length; an entry whose end cannot
 // be found so is passed over to the next whole entry. The search stops at the first

@@ -1,6 +1,7 @@
 #include "platform/zip/zipdirectory.h"
 
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/zip/zipcutarchive.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -33,7 +34,22 @@ bool ZipDirectory::read(QIODevice &device)
     m_comment.clear();
     m_frontSize = 0;
     m_splitSet = false;
-    return device.isOpen() && readRecords(device);
+    if (!device.isOpen())
+        return false;
+    EndRecords end;
+    if (readEndRecords(device, end) || end.damaged)
+        return readRecords(device);
+    // No end records in the file's tail: those its entries lead to (an archive that more
+    // bytes follow than end records are looked for in); never a set's first piece, whose
+    // entries go on in the next.
+    return !startsSet(device) && readEndRecordsAfter(device, ZipCutArchive::scan(device).end, end)
+        && readRecords(device, end);
+}
+
+bool ZipDirectory::startsSet(QIODevice &file)
+{
+    const QByteArray mark = file.seek(0) ? file.read(4) : QByteArray();
+    return mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature;
 }
 
 bool ZipDirectory::isPieceOfSet(const QString &path)
@@ -41,8 +57,7 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
     QFile file;
     if (!SharedFolderFile::openForReading(file, path))
         return false;
-    const QByteArray mark = file.read(4);
-    if (mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature)
+    if (startsSet(file))
         return true;
     ZipDirectory directory;
     return !directory.readRecords(file) && directory.splitSet();

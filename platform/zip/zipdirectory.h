@@ -42,6 +42,8 @@ public:
     int indexOf(const QString &name) const { return m_index.value(name, -1); }
 
 private:
+    // Whether the file opens with the mark of a split or spanned set's first piece.
+    static bool startsSet(QIODevice &file);
     bool readRecords(QIODevice &file);
     // The entries of the directory these end records describe, in this file.
     bool readRecords(QIODevice &file, const ZipFormat::EndRecords &end);

@@ -2,7 +2,6 @@
 
 #include "platform/profile/regularfile.h"
 #include "platform/system/fileattributes.h"
-#include "platform/zip/zipcutarchive.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -10,6 +9,7 @@
 #include <QVector>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -493,24 +493,6 @@ QByteArray endRecords(const DirectoryPlace &place, const QByteArray &comment, qu
 
 namespace {
 
-// How well an end record fits the file.
-enum class EndFit { None, Damaged, Empty, Sound };
-
-// The classic end record's places in the tail: every signature whose comment fits the
-// file, the last first.
-QVector<qsizetype> endCandidates(const QByteArray &tail)
-{
-    QVector<qsizetype> found;
-    for (qsizetype i = tail.size() - EndSize; i >= 0; --i) {
-        if (qFromLittleEndian<quint32>(tail.constData() + i) == EndSignature) {
-            const quint16 commentLength = qFromLittleEndian<quint16>(tail.constData() + i + 20);
-            if (i + EndSize + commentLength <= tail.size())
-                found.append(i);
-        }
-    }
-    return found;
-}
-
 QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
 {
     if (offset < 0 || !file.seek(offset))
@@ -518,145 +500,52 @@ QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
     return file.read(size);
 }
 
-// Whether a central header ends right at `at`: a directory that end records saying
-// "no entries" would hide.
-bool directoryEndsAt(QIODevice &file, qint64 at)
+// What the door found, with the comment read.
+EndRecords endRecordsOf(QIODevice &file, const ZipArchiveStart::Ends &found)
 {
-    const qint64 window = std::min<qint64>(at, CentralHeaderSize + 3 * qint64(Max16));
-    const QByteArray bytes = readAt(file, at - window, window);
-    for (qsizetype i = bytes.size() - CentralHeaderSize; i >= 0; --i) {
-        if (qFromLittleEndian<quint32>(bytes.constData() + i) != CentralHeaderSignature)
-            continue;
-        Reader r(bytes.constData() + i, bytes.size() - i);
-        EntryRecord record;
-        if (readCentralHeader(r, record) && r.atEnd())
-            return true;
-    }
-    return false;
-}
-
-bool startsWith(QIODevice &file, qint64 at, quint32 signature)
-{
-    const QByteArray head = readAt(file, at, 4);
-    return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == signature;
-}
-
-// Whether the directory's offset, not the entries' offsets, makes the directory seem
-// to stand after bytes put in front: its first entry's local header is where its
-// offset says, not that far further.
-bool offsetDamaged(QIODevice &file, const EndRecords &end)
-{
-    const QByteArray record = readAt(file, qint64(end.directoryOffset), CentralHeaderSize);
-    if (record.size() < CentralHeaderSize)
-        return false;
-    const quint64 local = qFromLittleEndian<quint32>(record.constData() + 42);
-    return !startsWith(file, qint64(local + end.shift), LocalHeaderSignature)
-        && startsWith(file, qint64(local), LocalHeaderSignature);
-}
-
-// The end records whose classic record starts at `endOffset` of the file.
-EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bool asOneFile, bool laterPiece,
-                 EndRecords &end)
-{
-    end = EndRecords();
-    Reader r(record);
-    r.skip(4);
-    end.disk = r.u16();
-    end.directoryDisk = r.u16();
-    quint64 entriesOnDisk = r.u16();
-    end.entries = r.u16();
-    end.directorySize = r.u32();
-    quint64 recordedOffset = r.u32();
-    end.comment = r.bytes(r.u16());
-    if (!r.ok())
-        return EndFit::None;
-    end.archiveEnd = quint64(endOffset) + EndSize + quint64(end.comment.size());
-
-    // The directory ends where the end records begin.
-    qint64 recordsStart = endOffset;
-    const QByteArray locatorBytes = readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize);
-    Reader locator(locatorBytes);
-    if (endOffset >= Zip64LocatorSize && locator.u32() == Zip64LocatorSignature) {
-        locator.skip(4);
-        const quint64 recordedZip64End = locator.u64();
-        // The ZIP64 end record stands right before its locator; where the locator says
-        // it is differs by the bytes put in front without adjusting the offsets.
-        recordsStart = endOffset - Zip64LocatorSize - Zip64EndSize;
-        QByteArray zip64Bytes = readAt(file, recordsStart, Zip64EndSize);
-        if (zip64Bytes.size() < 4 || qFromLittleEndian<quint32>(zip64Bytes.constData()) != Zip64EndSignature) {
-            recordsStart = qint64(recordedZip64End); // a record with extensible data: taken as recorded
-            zip64Bytes = readAt(file, recordsStart, Zip64EndSize);
-        }
-        Reader zip64(zip64Bytes);
-        if (zip64.u32() != Zip64EndSignature)
-            return EndFit::None;
-        zip64.skip(8 + 2 + 2);
-        end.disk = zip64.u32();
-        end.directoryDisk = zip64.u32();
-        entriesOnDisk = zip64.u64();
-        end.entries = zip64.u64();
-        end.directorySize = zip64.u64();
-        recordedOffset = zip64.u64();
-        if (!zip64.ok())
-            return EndFit::None;
-    }
-    end.recordsOffset = quint64(recordsStart);
-    if (end.disk != 0 && !asOneFile) {
-        end.directoryOffset = recordedOffset; // an offset within another piece of the set
-        return EndFit::Sound;
-    }
-    end.atOdds = end.disk != 0 || end.directoryDisk != 0 || entriesOnDisk != end.entries;
-    end.disk = end.directoryDisk = 0;
-    if (recordedOffset + end.directorySize > quint64(recordsStart))
-        return EndFit::None;
-    end.shift = quint64(recordsStart) - (recordedOffset + end.directorySize);
-    end.directoryOffset = recordedOffset + end.shift;
-    if (end.shift != 0 && offsetDamaged(file, end)) {
-        end.shift = 0;
-        end.atOdds = true;
-    }
-    if (end.entries == 0) {
-        // Empty, maybe behind a self-extractor; not when entries stand before the record.
-        const bool hidesEntries = end.directorySize != 0 || directoryEndsAt(file, recordsStart)
-            || (end.shift != 0 && ZipCutArchive::holdsEntries(file));
-        return hidesEntries ? EndFit::Damaged : EndFit::Empty;
-    }
-    if (!startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature))
-        return EndFit::Damaged;
-    // A directory whose entries do not begin where the archive's do is a zip stored in an
-    // entry of the archive (whose own end is lost): in a later piece of a set, one that
-    // says its archive is this file alone, unless the file is that archive from its start.
-    const bool foreign = laterPiece ? end.shift != 0 || !ZipCutArchive::startsWithEntry(file)
-                                    : end.shift != 0 && ZipCutArchive::entriesBeginBefore(file, end.shift);
-    return foreign ? EndFit::None : EndFit::Sound;
+    EndRecords end;
+    end.entries = found.entries;
+    end.directoryOffset = found.directoryOffset;
+    end.directorySize = found.directorySize;
+    end.disk = found.disk;
+    end.directoryDisk = found.directoryDisk;
+    end.shift = found.shift;
+    end.recordsOffset = found.recordsOffset;
+    end.archiveEnd = found.archiveEnd;
+    end.atOdds = found.atOdds;
+    end.damaged = found.fit == ZipArchiveStart::Fit::Damaged;
+    if (found.commentLength > 0)
+        end.comment = readAt(file, qint64(found.commentOffset), found.commentLength);
+    return end;
 }
 
 } // namespace
 
+ZipArchiveStart::ReadAt readAtOf(QIODevice &file)
+{
+    return [&file](std::uint64_t offset, unsigned char *data, std::size_t size) -> std::size_t {
+        if (offset > std::uint64_t(std::numeric_limits<qint64>::max()) || !file.seek(qint64(offset)))
+            return 0;
+        return std::size_t(std::max<qint64>(file.read(reinterpret_cast<char *>(data), qint64(size)), 0));
+    };
+}
+
 bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile, bool laterPiece)
 {
-    const qint64 fileSize = file.size();
-    if (fileSize < EndSize)
+    const ZipArchiveStart::Ends found =
+        ZipArchiveStart::endRecords(readAtOf(file), quint64(std::max<qint64>(file.size(), 0)), asOneFile, laterPiece);
+    end = endRecordsOf(file, found);
+    return found.fit == ZipArchiveStart::Fit::Sound || found.fit == ZipArchiveStart::Fit::Empty;
+}
+
+bool readEndRecordsAfter(QIODevice &file, quint64 directory, EndRecords &end)
+{
+    const ZipArchiveStart::Ends found =
+        ZipArchiveStart::endRecordsAfter(readAtOf(file), quint64(std::max<qint64>(file.size(), 0)), directory);
+    if (found.fit != ZipArchiveStart::Fit::Sound)
         return false;
-    const qint64 tailSize = std::min<qint64>(fileSize, EndSize + Max16);
-    const QByteArray tail = readAt(file, fileSize - tailSize, tailSize);
-    EndRecords empty;
-    EndFit best = EndFit::None;
-    for (const qsizetype at : endCandidates(tail)) {
-        EndRecords found;
-        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, asOneFile, laterPiece, found);
-        if (fit == EndFit::Sound) {
-            end = found;
-            return true;
-        }
-        if (fit > best) {
-            best = fit;
-            empty = found;
-        }
-    }
-    end = empty;
-    end.damaged = best == EndFit::Damaged;
-    return best == EndFit::Empty;
+    end = endRecordsOf(file, found);
+    return true;
 }
 
 QByteArray localHeaderBytes(QIODevice &file, quint64 at)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/zip/ziparchivestart.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QtEndian>
@@ -258,12 +260,18 @@ struct EndRecords
 };
 
 // False when the file holds no consistent end records (`damaged` set when it holds
-// some that disagree with the central directory found before them). Of several
-// signatures, the last that leads to a central directory is taken: an earlier one may
-// be the real record when later ones lie in its comment. `asOneFile` reads them as
-// those of an archive of one file whatever disk numbers they give. `laterPiece`: the file
-// is a later piece of a set (pieces lie before it), whose end records say so.
+// some that disagree with the central directory found before them): those the door
+// (ZipArchiveStart::endRecords) finds, which says which count and where their archive
+// begins. `asOneFile` reads them as those of an archive of one file whatever disk numbers
+// they give. `laterPiece`: the file is a later piece of a set (pieces lie before it),
+// whose end records say so.
 bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile = false, bool laterPiece = false);
+// The end records right after the whole central directory that starts at `directory`
+// (where the archive's entries end): false unless they are sound and lead to it
+// (ZipArchiveStart::endRecordsAfter).
+bool readEndRecordsAfter(QIODevice &file, quint64 directory, EndRecords &end);
+// The door's way of reading the file.
+ZipArchiveStart::ReadAt readAtOf(QIODevice &file);
 
 // Whether the end records count `found` entries (the directory's records): also where
 // a classic end record counted more than it can hold, keeping the low 16 bits.

@@ -23,8 +23,8 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, unsigned char *da
 // Where the archive behind our extractor starts: right after the first block whose
 // texts stand whole before its mark, found within the file's first `most` bytes; -1
 // when there is none (another front, or none at all). Neither the archive's end records
-// nor its directory are needed: the one door through which the engine's reader and the
-// extractor itself find the archive behind the extractor.
+// nor its directory are needed. Asked through ZipArchiveStart::knownStart, where the
+// engine's reader and the extractor itself find the archive behind the extractor.
 std::int64_t archiveStart(const ReadAt &read, std::uint64_t most);
 
 } // namespace ZipSelfExtractorBlock

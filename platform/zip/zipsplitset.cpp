@@ -426,13 +426,16 @@ int ZipSplitSet::gatherPieces(const QStringList &pieces)
     return gatherScanned();
 }
 
-int ZipSplitSet::gatherScanned()
+int ZipSplitSet::gatherScanned(std::optional<ZipCutArchive::Found> scanned)
 {
     JoinedStream whole;
     join(whole, m_pieces);
-    JoinedDevice device(whole);
-    device.open(QIODevice::ReadOnly);
-    const ZipCutArchive::Found found = ZipCutArchive::scan(device);
+    if (!scanned) {
+        JoinedDevice device(whole);
+        device.open(QIODevice::ReadOnly);
+        scanned = ZipCutArchive::scan(device);
+    }
+    const ZipCutArchive::Found &found = *scanned;
     zip_error_fini(&whole.error);
     if (found.entries.isEmpty())
         return ZipResult::ArchiveUnreadable;
@@ -528,12 +531,12 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     return rewriteDirectory(end);
 }
 
-int ZipSplitSet::gatherCut(const QString &path)
+int ZipSplitSet::gatherCut(const QString &path, std::optional<ZipCutArchive::Found> scanned)
 {
     m_names = QStringList{path};
     noteDamage(0, ZipResult::WarnArchiveCutShort);
     m_pieces = {{path, 0, QFileInfo(path).size()}};
-    return gatherScanned();
+    return gatherScanned(std::move(scanned));
 }
 
 int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)

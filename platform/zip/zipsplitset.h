@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipoverlap.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -91,9 +93,10 @@ public:
     // disks). A ZipResult code.
     int gather(const QString &first, const QString &last, const ZipFormat::EndRecords &end,
                const DiskRequest &requestDisk);
-    // The archive `path`, cut short before its end records: its whole entries, and the
-    // file named as cut short. A ZipResult code (unreadable when no entry is whole).
-    int gatherCut(const QString &path);
+    // The archive `path`, cut short before its end records: its whole entries (those
+    // `scanned` found, where they were looked for already), and the file named as cut
+    // short. A ZipResult code (unreadable when no entry is whole).
+    int gatherCut(const QString &path, std::optional<ZipCutArchive::Found> scanned = std::nullopt);
     // The archive `path` of one file, whose central directory (as `end` places it, when
     // its end records were found) cannot be read whole: the records of the directory as
     // far as they are sound and agree with their local headers, and every other entry
@@ -164,8 +167,9 @@ private:
     // Takes the pieces named by a number, those missing as gaps of a piece's size (named);
     // that size, the one every piece but the last has.
     qint64 takeNumberedPieces(const QStringList &files);
-    // The pieces' entries found by their local headers, as far as they are whole.
-    int gatherScanned();
+    // The pieces' entries found by their local headers, as far as they are whole (those
+    // `scanned` found in the joined pieces, where they were looked for already).
+    int gatherScanned(std::optional<ZipCutArchive::Found> scanned = std::nullopt);
     bool copyPart(const QString &path, int index);
     // Why the file at `path` cannot be part `index` of the set being copied (the first
     // part opens with the spanning mark, no other does nor ends with end records, a part

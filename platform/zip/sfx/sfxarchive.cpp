@@ -1,6 +1,7 @@
 #include "platform/zip/sfx/sfxarchive.h"
 
 #include "platform/profile/regularfile.h"
+#include "platform/zip/ziparchivestart.h"
 #include "platform/zip/zipentrynames.h"
 #include "platform/zip/zipselfextractorblock.h"
 
@@ -17,16 +18,9 @@ namespace {
 
 constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
 constexpr std::uint32_t CentralHeaderSignature = 0x02014b50;
-constexpr std::uint32_t EndSignature = 0x06054b50;
-constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
-constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t DataDescriptorSignature = 0x08074b50;
 constexpr std::size_t LocalHeaderSize = 30;
 constexpr std::size_t CentralHeaderSize = 46;
-constexpr std::size_t EndSize = 22;
-constexpr std::size_t Zip64EndSize = 56;
-constexpr std::size_t Zip64LocatorSize = 20;
-constexpr std::size_t MaxComment = 0xffff;
 constexpr std::uint16_t MethodAes = 99;
 constexpr std::uint16_t DeflateMethod = 8;
 // Read at once while following an entry's data to its end.
@@ -215,76 +209,39 @@ bool SfxArchive::open(const std::string &path)
     return true;
 }
 
-// The end records are looked for from the end of the file backwards; the last ones
-// that lead to a consistent central directory count (a comment may hold the bytes of an
-// end record, and bytes may follow the archive).
+ZipArchiveStart::ReadAt SfxArchive::readAt() const
+{
+    return [this](std::uint64_t offset, unsigned char *data, std::size_t size) -> std::size_t {
+        if (offset >= m_fileSize)
+            return 0;
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(size, m_fileSize - offset));
+        return read(offset, data, length) ? length : 0;
+    };
+}
+
+// The archive is the one the engine's reader finds in this file (ZipArchiveStart): that
+// of the end records that count, read by its directory; where they are not sound, what
+// is whole behind the extractor, read from its local headers.
 bool SfxArchive::findDirectory()
 {
-    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(m_fileSize, EndSize + MaxComment + Zip64LocatorSize + 1024));
-    const std::uint64_t tailStart = m_fileSize - tailSize;
-    std::vector<unsigned char> tail(tailSize);
-    if (tailSize < EndSize || !read(tailStart, tail.data(), tailSize))
-        return readLocalHeaders() || fail("This program holds no archive it can extract.");
-    bool sawSplit = false;
-    for (std::size_t at = tailSize - EndSize + 1; at-- > 0;) {
-        Fields end(tail.data() + at, tailSize - at);
-        if (end.u32() != EndSignature)
-            continue;
-        const std::uint16_t disk = end.u16();
-        const std::uint16_t directoryDisk = end.u16();
-        end.skip(2);
-        std::uint64_t count = end.u16();
-        std::uint64_t size = end.u32();
-        std::uint64_t offset = end.u32();
-        const std::uint16_t commentLength = end.u16();
-        if (!end.ok() || tailStart + at + EndSize + commentLength > m_fileSize)
-            continue;
-        std::uint64_t recordsStart = tailStart + at;
-        bool split = disk != 0 || directoryDisk != 0;
-        if (count == 0xffff || size == 0xffffffffu || offset == 0xffffffffu || disk == 0xffff) {
-            if (at < Zip64LocatorSize)
-                continue;
-            Fields locator(tail.data() + at - Zip64LocatorSize, Zip64LocatorSize);
-            if (locator.u32() != Zip64LocatorSignature)
-                continue;
-            locator.skip(4);
-            const std::uint64_t recorded = locator.u64();
-            const std::uint64_t adjacent = recordsStart - Zip64LocatorSize - std::min<std::uint64_t>(recordsStart - Zip64LocatorSize, Zip64EndSize);
-            unsigned char record[Zip64EndSize];
-            std::uint64_t zip64At = recorded;
-            if (!read(zip64At, record, Zip64EndSize) || Fields(record, 4).u32() != Zip64EndSignature) {
-                zip64At = adjacent; // bytes put in front without adjusting the offsets
-                if (!read(zip64At, record, Zip64EndSize) || Fields(record, 4).u32() != Zip64EndSignature)
-                    continue;
-            }
-            Fields z(record, Zip64EndSize);
-            z.skip(4 + 8 + 2 + 2);
-            const std::uint32_t zip64Disk = z.u32();
-            const std::uint32_t zip64DirectoryDisk = z.u32();
-            split = zip64Disk != 0 || zip64DirectoryDisk != 0;
-            z.skip(8);
-            count = z.u64();
-            size = z.u64();
-            offset = z.u64();
-            recordsStart = zip64At;
-        }
-        if (split) {
-            sawSplit = true;
-            continue;
-        }
-        // The directory ends where the end records start; a difference between where it
-        // is and where the records say it is are bytes put in front of the archive.
-        if (size > recordsStart || offset > recordsStart - size || count > size / CentralHeaderSize)
-            continue;
-        if (count > 0 && readDirectory(recordsStart - size, size, count, recordsStart - size - offset))
-            return true;
-    }
+    const ZipArchiveStart::Ends end = ZipArchiveStart::endRecords(readAt(), m_fileSize);
+    if (readDirectory(end))
+        return true;
     // End records damaged or cut off (a disk number among them): what is whole behind the
     // extractor is read.
     if (readLocalHeaders())
         return true;
-    return fail(sawSplit ? "This program holds part of a split archive, which it cannot extract."
-                         : "This program holds no archive it can extract.");
+    const bool split = end.fit == ZipArchiveStart::Fit::Sound && end.disk != 0;
+    return fail(split ? "This program holds part of a split archive, which it cannot extract."
+                      : "This program holds no archive it can extract.");
+}
+
+bool SfxArchive::readDirectory(const ZipArchiveStart::Ends &end)
+{
+    if (end.fit != ZipArchiveStart::Fit::Sound || end.disk != 0 || end.entries == 0
+        || end.entries > end.directorySize / CentralHeaderSize)
+        return false;
+    return readDirectory(end.directoryOffset, end.directorySize, end.entries, end.shift);
 }
 
 bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::uint64_t count, std::uint64_t shift)
@@ -321,22 +278,9 @@ bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::ui
     // Every byte of the directory belongs to the entries the end records count.
     if (f.at() != directory.size())
         return false;
-    // A damaged directory offset, not bytes put in front: the entries' headers stand where
-    // their records say, not that far further.
-    if (shift != 0 && !entries.empty() && !localHeaderAt(entries.front().localHeaderOffset)
-        && localHeaderAt(entries.front().localHeaderOffset - shift)) {
-        for (SfxEntry &entry : entries)
-            entry.localHeaderOffset -= shift;
-    }
     m_entries = std::move(entries);
     m_directoryStart = offset;
     return true;
-}
-
-bool SfxArchive::localHeaderAt(std::uint64_t offset) const
-{
-    unsigned char signature[4];
-    return read(offset, signature, sizeof signature) && Fields(signature, sizeof signature).u32() == LocalHeaderSignature;
 }
 
 bool SfxArchive::dataOffset(const SfxEntry &entry, std::uint64_t &offset) const
@@ -356,13 +300,7 @@ bool SfxArchive::dataOffset(const SfxEntry &entry, std::uint64_t &offset) const
 
 bool SfxArchive::readLocalHeaders()
 {
-    const auto readAt = [this](std::uint64_t offset, unsigned char *data, std::size_t size) -> std::size_t {
-        if (offset >= m_fileSize)
-            return 0;
-        const std::size_t length = std::size_t(std::min<std::uint64_t>(size, m_fileSize - offset));
-        return read(offset, data, length) ? length : 0;
-    };
-    const std::int64_t start = ZipSelfExtractorBlock::archiveStart(readAt, m_fileSize);
+    const std::int64_t start = ZipArchiveStart::knownStart(readAt(), m_fileSize).header;
     if (start < 0)
         return false;
     std::vector<SfxEntry> entries;
@@ -377,6 +315,10 @@ bool SfxArchive::readLocalHeaders()
     }
     if (entries.empty())
         return false;
+    // The entries lead to their directory, its end records after it: an archive that more
+    // bytes follow than its end records are looked for in, read by its directory.
+    if (const ZipArchiveStart::Ends end = ZipArchiveStart::endRecordsAfter(readAt(), m_fileSize, at); readDirectory(end))
+        return true;
     m_entries = std::move(entries);
     m_directoryStart = at;
     m_fromLocalHeaders = true;

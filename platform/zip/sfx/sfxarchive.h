@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/zip/ziparchivestart.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,13 +65,17 @@ public:
 
 private:
     bool fail(const std::string &why);
+    // The door's way of reading the file (reads past its end give no bytes).
+    ZipArchiveStart::ReadAt readAt() const;
     bool findDirectory();
+    // The directory the end records lead to; false when they are not sound or it is not.
+    bool readDirectory(const ZipArchiveStart::Ends &end);
     // The directory at `offset` (where it really is; `shift` bytes were put in front of
     // the archive without adjusting its offsets).
     bool readDirectory(std::uint64_t offset, std::uint64_t size, std::uint64_t count, std::uint64_t shift);
-    bool localHeaderAt(std::uint64_t offset) const;
     // The entries from the first one behind the extractor's block up to the first that is
-    // not whole; false when there is none.
+    // not whole, or the directory they lead to where its end records follow it; false
+    // when there is none.
     bool readLocalHeaders();
     // The entry whose local header starts at `at`, and where it ends (after its data
     // descriptor); false when it is not whole.

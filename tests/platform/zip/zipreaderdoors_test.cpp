@@ -1,8 +1,11 @@
-// The reader's doors. The first entry of an archive, wherever it stands (at the start,
-// after a split mark, behind our extractor's block or another front), is found by one
-// function (ZipCutArchive's firstHeader, on ZipSelfExtractorBlock::archiveStart): a check
-// or search of the local header's signature anywhere else, or a search of the extractor's
-// block, is a way around it that loses what stands behind a front. An entry's name is
+// The reader's doors. Where an archive begins and ends is decided by one door
+// (ZipArchiveStart), for the engine's reader and the extractor alike: from the end records
+// first, from the first local header where the file places it (its start, a split mark,
+// our extractor's block) only where they are not sound; the engine alone then looks for
+// the first whole entry behind another front (ZipCutArchive's firstHeader). A search of
+// end records, a check or search of the local header's signature anywhere else, or a
+// search of the extractor's block, is a way around it: two readers that decide apart
+// read two archives of one file, or take a front's bytes for the archive. An entry's name is
 // judged by one function (ZipExtractPath::place, with ZipArchiveOperation::nameRefusal on
 // it for Test) for Test, Restore and the viewer's marks alike, and an entry behind a link
 // an earlier entry made by ZipLinkPlaces: another judgement lets Test pass, or the viewer
@@ -81,6 +84,22 @@ void expectOnlyListed(const QMap<QString, int> &found, const QList<ReaderDoorPla
 
 } // namespace
 
+// The end records' signatures, by name or by their bytes, and the door's own functions:
+// only in the door, where the records are written, and where the engine and the
+// extractor ask the door.
+TEST(ReaderDoors, WhereAnArchiveBeginsIsDecidedThroughOneDoor)
+{
+    const QRegularExpression pattern(QStringLiteral(R"(\b(?:Zip64)?EndSignature\b|\bZip64LocatorSignature\b|0x060[56]4b50|0x07064b50|PK\\x0[56]\\x0[567]|\bZipArchiveStart::(?:endRecords|endRecordsAfter|knownStart)\s*\()"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    expectOnlyListed(readerDoorScan(pattern), {
+        {"platform/zip/ziparchivestart.cpp", 3, "the door: the end records' signatures"},
+        {"platform/zip/zipformat.h", 6, "the signatures' definitions"},
+        {"platform/zip/zipformat.cpp", 5, "writes the end records, and the engine asks the door for them"},
+        {"platform/zip/zipcutarchive.cpp", 1, "the engine asks the door where the file places the first entry"},
+        {"platform/zip/sfx/sfxarchive.cpp", 3, "the extractor asks the door"},
+    });
+}
+
 // The local header's signature, by name or by its bytes, and the extractor's block or its
 // search: only where the first entry is found, and where a header is read at the place a
 // record gives.
@@ -90,16 +109,16 @@ TEST(ReaderDoors, TheFirstEntryIsFoundThroughOneDoor)
                                      QRegularExpression::CaseInsensitiveOption);
     const QMap<QString, int> found = readerDoorScan(pattern);
     expectOnlyListed(found, {
-        {"platform/zip/zipcutarchive.cpp", 5, "the door: the first header at the start, behind our block or a front, and the scan of the entries from it"},
+        {"platform/zip/ziparchivestart.cpp", 2, "the door: where the file places the first entry (its start, a split mark, our block), and the header of a stored entry that holds an archive"},
+        {"platform/zip/zipcutarchive.cpp", 1, "the first whole entry behind another front where the end records are not sound, and the scan of the entries from it"},
         {"platform/zip/zipselfextractorblock.h", 1, "the door for our block, shared with the extractor"},
         {"platform/zip/zipselfextractorblock.cpp", 1, "the door for our block, shared with the extractor"},
-        {"platform/zip/zipselfextractor.h", 1, "the engine's side of the door for our block"},
-        {"platform/zip/zipselfextractor.cpp", 4, "writes the block, and the engine's side of the door for our block"},
+        {"platform/zip/zipselfextractor.cpp", 2, "writes the block"},
         {"platform/zip/zipformat.h", 2, "the signature's definition"},
-        {"platform/zip/zipformat.cpp", 7, "writes a local header, reads one at the place given, and compares the places a directory gives"},
+        {"platform/zip/zipformat.cpp", 5, "writes a local header, reads one at the place given"},
         {"platform/zip/zipdirectreader.cpp", 2, "reads an entry's header at the place its record gives"},
         {"platform/zip/zipsplitset.cpp", 2, "reads an entry's header at the place its record gives"},
-        {"platform/zip/sfx/sfxarchive.cpp", 6, "the extractor (without Qt): its signature, an entry's header at the place its record gives, and the walk from the first entry behind its block through the door"},
+        {"platform/zip/sfx/sfxarchive.cpp", 4, "the extractor (without Qt): its signature, an entry's header at the place its record gives, and the walk from the first entry the door places"},
     });
 }
 

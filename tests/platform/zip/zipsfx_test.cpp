@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -464,6 +465,79 @@ TEST_F(ZipSfxTest, TerminalAsksForFolderAndPassword)
     EXPECT_FALSE(session.output.contains(SfxPassword));
     EXPECT_TRUE(holdsTree(current + QStringLiteral("/typed")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("proposed"))));
+}
+
+// The extractor extracts the archive of its file that the viewer lists: behind another
+// backup of ours and ten newlines, a bare local header or loose local entries, the
+// backup's files alone; a backup followed by more bytes than its end records are looked
+// for in, every file, no damage said; a backup holding a stored zip whose own end is
+// lost, what its local headers hold, never the stored zip's entries.
+TEST_F(ZipSfxTest, TheExtractorExtractsTheArchiveTheViewerLists)
+{
+    const QString backup = path(QStringLiteral("out/backup.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), backup, QStringLiteral(".")}, tree()).exitCode, 0);
+    const QByteArray back = readFile(backup);
+    QMap<QString, QByteArray> files = filesOf(tree());
+    // Another backup of ours in front: the tree, one file changed.
+    writeFile(tree(QStringLiteral("a.txt")), "another backup's a.txt");
+    const QByteArray other = readFile(engineArchive());
+    writeFile(tree(QStringLiteral("a.txt")), files.value(QStringLiteral("a.txt")));
+    const QByteArray own = readFile(engineArchive());
+    const QMap<QString, QByteArray> ownFiles = [&] {
+        QMap<QString, QByteArray> full;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            full.insert(tree(it.key()).mid(1), it.value());
+        return full;
+    }();
+    const QByteArray module = readFile(QStringLiteral(PENDREL_SFX_MODULE));
+    const QString otherZip = path(QStringLiteral("out/other.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), otherZip, tree(QStringLiteral("sub/small.txt")), tree(QStringLiteral("a.txt"))}).exitCode, 0);
+    const QByteArray looseEntries = readFile(otherZip).left(readFile(otherZip).indexOf("PK\x01\x02"));
+    ASSERT_FALSE(looseEntries.isEmpty());
+    const QByteArray bareHeader = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0');
+    // A backup holding a zip, stored, its last 100 bytes lost.
+    const QString holding = path(QStringLiteral("out/holding.zip"));
+    const ZipTestTools::Run made = writeBackupHoldingAZip(holding);
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString whole = path(QStringLiteral("holding"));
+    ASSERT_EQ(extractOf(holding, whole).result, ZipResult::Success);
+    const QMap<QString, QByteArray> held = filesOf(whole);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QMap<QString, QByteArray> files;
+        bool damaged;
+    } cases[] = {
+        {"our backup in front, ten newlines", other + QByteArray(10, '\n') + back, files, false},
+        {"a bare local header", module + noise(100, 3) + bareHeader + noise(100, 4) + back, files, false},
+        {"loose local entries", module + looseEntries + back, files, false},
+        {"our backup, 70 KiB after it", own + QByteArray(70 << 10, '\0'), ownFiles, false},
+        {"our backup holding a stored zip, cut short", (module + ZipSelfExtractor::block({}) + readFile(holding)).chopped(100), held, true},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = path(QStringLiteral("out/case%1.exe").arg(index));
+        writeFile(program, c.bytes);
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        const QString target = path(QStringLiteral("case%1").arg(index++));
+        const ZipTestTools::Run extracted = runStub(program, {QStringLiteral("--target"), target});
+        const std::string expected = c.files.keys().join(u' ').toStdString();
+        EXPECT_EQ(extracted.exitCode, c.damaged ? 1 : 0) << extracted.output.toStdString();
+        EXPECT_EQ(filesOf(target).keys().join(u' ').toStdString(), expected);
+        EXPECT_TRUE(filesOf(target) == c.files) << "a file extracted with other bytes";
+        // The viewer lists the same, and Restore agrees.
+        const Outcome list = operate(program, [](ZipEngine &e) { return e.ListArchive(); });
+        QStringList listed = list.listed.filter(QRegularExpression(QStringLiteral("[^/]$")));
+        listed.sort();
+        EXPECT_EQ(listed.join(u' ').toStdString(), expected);
+        const Outcome restore = extractOf(program, target + QStringLiteral("-restored"));
+        EXPECT_EQ(restore.result, c.damaged ? int(ZipResult::CompletedWithErrors) : int(ZipResult::Success));
+        EXPECT_EQ(filesOf(target + QStringLiteral("-restored")).keys().join(u' ').toStdString(), expected);
+        EXPECT_TRUE(filesOf(target + QStringLiteral("-restored")) == c.files) << "a file restored with other bytes";
+    }
 }
 
 // A readme the user chose that is a named pipe is reported as unreadable, and the

@@ -44,6 +44,23 @@ Run writeStreamedStoredArchive(const QString &archive)
                     .arg(TestEnvironment::python(), archive)});
 }
 
+Run writeBackupHoldingAZip(const QString &archive, bool streamed)
+{
+    const QString script = QStringLiteral("import io, sys, zipfile\n"
+                                          "inner = io.BytesIO()\n"
+                                          "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                          "    for i in range(36):\n"
+                                          "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
+                                          "with zipfile.ZipFile(sys.stdout.buffer if sys.argv[1] == '-' else sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                          "    z.writestr('a.txt', 'first file\\n' * 50)\n"
+                                          "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
+                                          "    z.writestr('z.txt', 'last file\\n' * 50)\n");
+    if (!streamed)
+        return run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive});
+    return run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" -c \"$1\" - | cat > \"$2\""),
+                                      TestEnvironment::python(), script, archive});
+}
+
 QStringList listEntries(const QString &archive)
 {
     const Run listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});

@@ -25,6 +25,11 @@ Run run(const QString &program, const QStringList &args, const QString &workingD
 // then "b.bin" (2,048 bytes), the sizes of each told only in the descriptor after its data.
 Run writeStreamedStoredArchive(const QString &archive);
 
+// Python's backup of "a.txt", "inner.zip" (a zip of 36 entries, stored as zip files are)
+// and "z.txt": the inner zip's end records stand among the backup's bytes. `streamed`:
+// written to a pipe (each entry's sizes only in the descriptor after its data).
+Run writeBackupHoldingAZip(const QString &archive, bool streamed = false);
+
 // The entry names as `unzip -Z1` lists them, sorted.
 QStringList listEntries(const QString &archive);
 // `unzip -t` (traditional password with -P) and `7z t` (any password) both pass.

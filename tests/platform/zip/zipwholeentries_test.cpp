@@ -4,6 +4,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/ziplistedbatch.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipselfextractor.h"
 #include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
@@ -61,50 +62,46 @@ protected:
 TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
 {
     // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
-    // zip's 36 entries must never be restored in their place.
-    const QString sound = path(QStringLiteral("backup.zip"));
-    const ZipTestTools::Run made = runPython(
-        QStringLiteral("inner = io.BytesIO()\n"
-                       "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                       "    for i in range(36):\n"
-                       "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
-                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                       "    z.writestr('a.txt', 'first file\\n' * 50)\n"
-                       "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
-                       "    z.writestr('z.txt', 'last file\\n' * 50)\n"),
-        {sound});
-    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-    const QString whole = path(QStringLiteral("whole"));
-    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
-    const QMap<QString, QByteArray> backup = filesOf(whole);
-    ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
+    // zip's 36 entries must never be restored in their place. Written to a file, and to a
+    // pipe (each entry's sizes only in the descriptor after its data).
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "to a pipe" : "to a file");
+        const QString writer = streamed ? QStringLiteral("streamed-") : QString();
+        const QString sound = path(writer + QStringLiteral("backup.zip"));
+        const ZipTestTools::Run made = writeBackupHoldingAZip(sound, streamed);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QString whole = path(writer + QStringLiteral("whole"));
+        ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+        const QMap<QString, QByteArray> backup = filesOf(whole);
+        ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
 
-    const QByteArray bytes = readFile(sound);
-    QByteArray flipped = bytes;
-    flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
-    const struct
-    {
-        const char *name;
-        QByteArray bytes;
-    } cases[] = {
-        {"last-100-bytes-lost", bytes.chopped(100)},
-        {"end-signature-flipped", flipped},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
-        writeFile(archive, c.bytes);
-        const QString out = path(QString::fromLatin1(c.name));
-        const Outcome restore = extractOf(archive, out);
-        // Read from its local headers: the backup's own files, and the damage said.
-        EXPECT_EQ(restoredFiles(out), backup);
-        EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
-        EXPECT_EQ(restore.warnedNames, QStringList{archive});
-        EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
-        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
-        EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
-        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
-        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        const QByteArray bytes = readFile(sound);
+        QByteArray flipped = bytes;
+        flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
+        const struct
+        {
+            const char *name;
+            QByteArray bytes;
+        } cases[] = {
+            {"last-100-bytes-lost", bytes.chopped(100)},
+            {"end-signature-flipped", flipped},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString archive = path(writer + QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+            writeFile(archive, c.bytes);
+            const QString out = path(writer + QString::fromLatin1(c.name));
+            const Outcome restore = extractOf(archive, out);
+            // Read from its local headers: the backup's own files, and the damage said.
+            EXPECT_EQ(restoredFiles(out), backup);
+            EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+            EXPECT_EQ(restore.warnedNames, QStringList{archive});
+            EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
+            const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+            EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
+            const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+            EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        }
     }
 }
 
@@ -176,6 +173,144 @@ TEST_F(ZipWholeEntriesTest, AZipInsideABackupIsNotTakenForItWhereverTheBackupsEn
         EXPECT_TRUE(list.listed.filter(QStringLiteral("in0")).isEmpty()) << list.listed.join(u' ').toStdString();
         const Outcome test = operate(c.archive, [](ZipEngine &e) { return e.StartTest(); });
         EXPECT_EQ(test.result, c.damaged ? int(ZipResult::CompletedWithErrors) : int(ZipResult::Success));
+    }
+}
+
+// A backup behind bytes that hold zip bytes of their own: another archive whole, a stub
+// holding one, a bare local header (the Python interpreter holds one), loose local
+// entries, our extractor with another backup. The archive read is the one whose end
+// records end the file, found where their offsets lead (as unzip reads it): its entries
+// only, every file back, nothing of the front listed, tested or restored. Where those
+// end records are damaged, the entries found behind the front are the backup's, never
+// a bare header's.
+TEST_F(ZipWholeEntriesTest, WhatStandsInFrontOfABackupIsNeverTakenForIt)
+{
+    const QString frontRoot = path(QStringLiteral("front"));
+    for (int i = 1; i <= 3; ++i)
+        writeFile(frontRoot + QStringLiteral("/front%1.txt").arg(i), sampleText(4, i));
+    const QString backRoot = path(QStringLiteral("back"));
+    for (int i = 1; i <= 8; ++i)
+        writeFile(backRoot + QStringLiteral("/back%1.txt").arg(i), sampleText(10 * i, 20 + i));
+    const QMap<QString, QByteArray> backup = filesOf(backRoot);
+    for (const QString &root : {frontRoot, backRoot})
+        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), root + QStringLiteral(".zip"), QStringLiteral(".")}, root).exitCode, 0);
+    const QByteArray front = readFile(frontRoot + QStringLiteral(".zip"));
+    const QByteArray back = readFile(backRoot + QStringLiteral(".zip"));
+    const QByteArray frontEntries = front.left(front.indexOf("PK\x01\x02"));
+    const QByteArray stub = QByteArray("\x7f" "ELF a program ") + noise(3000, 7);
+    const QByteArray bareHeader = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0');
+    const QByteArray ourFront = readFile(QStringLiteral(PENDREL_SFX_MODULE)) + ZipSelfExtractor::block({});
+    QByteArray endFlipped = back;
+    const qsizetype end = back.lastIndexOf("PK\x05\x06");
+    endFlipped[end] = char(endFlipped[end] ^ 0x01);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool damaged; // the backup's end records: read from its local headers, said so
+    } cases[] = {
+        {"another archive, a newline", front + '\n' + back, false},
+        {"a stub holding an archive, ten newlines", stub + front + QByteArray(10, '\n') + back, false},
+        {"a bare local header in a stub", stub + bareHeader + stub + back, false},
+        {"loose local entries", stub + frontEntries + back, false},
+        {"our extractor with another backup, ten newlines", ourFront + front + QByteArray(10, '\n') + back, false},
+        {"a bare local header, the end record damaged", stub + bareHeader + stub + endFlipped, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".zip"));
+        writeFile(archive, c.bytes);
+        const int result = c.damaged ? int(ZipResult::CompletedWithErrors) : int(ZipResult::Success);
+        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+        QStringList listed = list.listed;
+        listed.sort();
+        EXPECT_EQ(listed.join(u' ').toStdString(), backup.keys().join(u' ').toStdString());
+        EXPECT_EQ(list.result, result);
+        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(test.result, result) << test.warnedNames.join(u' ').toStdString();
+        const QString out = path(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        const Outcome restore = extractOf(archive, out);
+        EXPECT_EQ(restore.result, result);
+        EXPECT_EQ(restoredFiles(out).keys().join(u' ').toStdString(), backup.keys().join(u' ').toStdString());
+        EXPECT_TRUE(restoredFiles(out) == backup) << "a file restored with other bytes";
+        if (c.damaged) {
+            EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
+            continue;
+        }
+        // As unzip reads it.
+        const QString byUnzip = out + QStringLiteral("-unzip");
+        EXPECT_LE(run(QStringLiteral("unzip"), {QStringLiteral("-qq"), archive, QStringLiteral("-d"), byUnzip}).exitCode, 1);
+        EXPECT_EQ(restoredFiles(byUnzip).keys().join(u' ').toStdString(), backup.keys().join(u' ').toStdString());
+        // Removing an entry takes it from the backup, the front kept as it was.
+        EXPECT_EQ(operate(archive, [](ZipEngine &e) {
+                      e.AddFileSpec(QStringLiteral("back1.txt"));
+                      return e.StartRemove();
+                  }).result,
+                  ZipResult::Success);
+        EXPECT_TRUE(readFile(archive).startsWith(c.bytes.left(c.bytes.size() - back.size())));
+        QStringList left = operate(archive, [](ZipEngine &e) { return e.ListArchive(); }).listed;
+        left.sort();
+        EXPECT_EQ(left.join(u' ').toStdString(), backup.keys().mid(1).join(u' ').toStdString());
+    }
+}
+
+// An archive followed by more bytes than end records are looked for in (64 KiB: padding
+// to a block, the rest of a medium): its entries, followed from the first, lead to its
+// directory and end records, which are read as 7-Zip reads them (unzip finds no end
+// records there). Every file back, and no damage said where there is none.
+TEST_F(ZipWholeEntriesTest, AnArchiveFollowedByMoreThanItsEndRecordsAreLookedForInIsWhole)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/a.txt"), sampleText(40, 1));
+    writeFile(root + QStringLiteral("/d/b.bin"), noise(5000, 2));
+    writeFile(root + QStringLiteral("/d/c.txt"), sampleText(80, 3));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+    const QString infoZip = path(QStringLiteral("zip.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), infoZip, QStringLiteral(".")}, root).exitCode, 0);
+    const QString streamed = path(QStringLiteral("streamed.zip"));
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q -r -D - . | cat > ") + streamed}, root).exitCode, 0);
+    const QByteArray stub = QByteArray("\x7f" "ELF a program ") + noise(3000, 8);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool sevenZip; // 7-Zip reads it (not behind a stub)
+    } cases[] = {
+        {"70 KiB of zeros", readFile(infoZip) + QByteArray(70 << 10, '\0'), true},
+        {"1 MiB of other bytes", readFile(infoZip) + noise(1 << 20, 9), true},
+        {"written to a pipe, 100 KiB of zeros", readFile(streamed) + QByteArray(100 << 10, '\0'), true},
+        {"behind a stub, 100 KiB of zeros", stub + readFile(infoZip) + QByteArray(100 << 10, '\0'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QStringLiteral("padded.zip"));
+        writeFile(archive, c.bytes);
+        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+        QStringList listed = list.listed;
+        listed.sort();
+        EXPECT_EQ(listed.join(u' ').toStdString(), tree.keys().join(u' ').toStdString());
+        EXPECT_EQ(list.result, ZipResult::Success) << list.warnings.value(0);
+        EXPECT_EQ(operate(archive, [](ZipEngine &e) { return e.StartTest(); }).result, ZipResult::Success);
+        const QString out = path(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        const Outcome restore = extractOf(archive, out);
+        EXPECT_EQ(restore.result, ZipResult::Success) << restore.warnings.value(0);
+        EXPECT_TRUE(restoredFiles(out) == tree) << restoredFiles(out).keys().join(u' ').toStdString();
+        if (c.sevenZip) {
+            // As 7-Zip reads it.
+            const QString bySevenZip = out + QStringLiteral("-7z");
+            run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + bySevenZip, archive});
+            EXPECT_TRUE(restoredFiles(bySevenZip) == tree) << restoredFiles(bySevenZip).keys().join(u' ').toStdString();
+        }
+        // Removing an entry writes the archive anew without it (and without the bytes after it).
+        EXPECT_EQ(operate(archive, [](ZipEngine &e) {
+                      e.AddFileSpec(QStringLiteral("a.txt"));
+                      return e.StartRemove();
+                  }).result,
+                  ZipResult::Success);
+        EXPECT_TRUE(unzipTests(archive));
+        EXPECT_EQ(listEntries(archive), (QStringList{QStringLiteral("d/b.bin"), QStringLiteral("d/c.txt")}));
     }
 }
 
