@@ -131,6 +131,16 @@ QByteArray nativeDestination(const QString &folder, const QByteArray &entryName,
     return destination(QString::fromLatin1(QFile::encodeName(folder)), QString::fromLatin1(entryName), storedPaths).toLatin1();
 }
 
+QByteArray destinationBytes(const QString &folder, const QString &entryName, const QByteArray &nativeName,
+                            bool storedPaths)
+{
+    // A name that is not UTF-8 is restored as its bytes.
+    if (!nativeName.isEmpty())
+        return nativeDestination(folder, nativeName, storedPaths);
+    const QString path = destination(folder, entryName, storedPaths);
+    return path.isEmpty() ? QByteArray() : QFile::encodeName(path);
+}
+
 bool namesTheFolder(const QString &entryName)
 {
     if (entryName.isEmpty() || entryName.startsWith(u'/'))

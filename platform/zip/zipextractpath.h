@@ -19,6 +19,11 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 // system's bytes: the entry's own bytes kept. Empty where destination() is.
 QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths);
 
+// The destination of an entry named `entryName` (`nativeName`: its bytes where they are
+// not UTF-8, else empty) as the file system's bytes. Empty where destination() is.
+QByteArray destinationBytes(const QString &folder, const QString &entryName, const QByteArray &nativeName,
+                            bool storedPaths);
+
 // Whether the name is the extraction folder itself ("./", ".", "./."), as bsdtar stores
 // the folder it archived: a folder entry of that name leaves nothing to do.
 bool namesTheFolder(const QString &entryName);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ZipEntryPlaces;
 class ZipEntryWorkers;
 class ZipFolderWalk;
 
@@ -22,9 +23,12 @@ class ZipFolderWalk;
 // destination lies behind a symbolic link, or whose local header disagrees with its
 // record in the central directory, is refused with a warning, and the rest of the
 // archive is still extracted; a folder entry that names the folder itself ("./") leaves
-// nothing to do. A file appears only once its entry has been
+// nothing to do. Entries that meet at one place are judged together first
+// (ZipEntryPlaces): the last of one name is extracted, a folder before a file or link,
+// and each one left out is named. A file appears only once its entry has been
 // read whole and sound, so a damaged entry or an abort leaves an existing file as it
-// was. Entries are extracted on several threads; entries that lead to the same place
+// was; data that decode whole but match neither of two differing CRCs of their entry are
+// written with an error, only where no file has the name yet. Entries are extracted on several threads; entries that lead to the same place
 // (the same name, or a name and a folder above it) keep the archive's order.
 class ZipUnzipOperation : private ZipArchiveOperation
 {
@@ -102,6 +106,7 @@ private:
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
+    const ZipEntryPlaces *m_places = nullptr; // while the entries are extracted
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;
 };

@@ -107,13 +107,14 @@ TEST(ReaderDoors, TheFirstEntryIsFoundThroughOneDoor)
 // looked at only by those rules, or where no entry's name is judged.
 TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
 {
-    const QRegularExpression judgement(QStringLiteral(R"(\bWarn(?:UnsafeName|NameWithNul)\b|\bZipExtractPath::(?:destination|nativeDestination|namesTheFolder)\s*\(|\bnameRefusal\s*\()"));
+    const QRegularExpression judgement(QStringLiteral(R"(\bWarn(?:UnsafeName|NameWithNul)\b|\bZipExtractPath::(?:destination|nativeDestination|destinationBytes|namesTheFolder)\s*\(|\bnameRefusal\s*\()"));
     expectOnlyListed(readerDoorScan(judgement), {
         {"platform/zip/ziparchiveoperation.h", 1, "the door"},
         {"platform/zip/ziparchiveoperation.cpp", 6, "the door"},
         {"platform/zip/zipresult.h", 2, "the codes"},
         {"platform/zip/zipresult.cpp", 6, "the codes' texts and kinds"},
-        {"platform/zip/zipunzipoperation.cpp", 6, "the restore places what it restores, and asks the door why it refuses a name it cannot place"},
+        {"platform/zip/zipunzipoperation.cpp", 5, "the restore places what it restores, and asks the door why it refuses a name it cannot place"},
+        {"platform/zip/zipentryplaces.cpp", 1, "where entries meet is judged by the places a restore gives them, for Test and Restore alike"},
         {"platform/zip/ziptestoperation.cpp", 3, "Test asks the door"},
         {"program/viewers/listedentries.cpp", 2, "the viewer asks the door which names a restore refuses, to mark them"},
     });
