@@ -563,19 +563,18 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
         writeFailed = true;
         writeError = errno;
     }
+    // Data in dispute never take the place of a file there.
+    bool keptThere = false;
     if (sound && !writeFailed) {
-        if (disputed()) {
-            const bool placed = ::renameat2(folder, partial.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0;
-            if (!placed)
-                ::unlinkat(folder, partial.constData(), 0);
-            return placed ? read : int(ZipResult::WarnCrcError);
-        }
-        if (::renameat(folder, partial.constData(), folder, name.constData()) == 0)
+        if (::renameat2(folder, partial.constData(), folder, name.constData(), disputed() ? RENAME_NOREPLACE : 0) == 0)
             return read;
-        writeFailed = true;
+        keptThere = disputed() && errno == EEXIST;
+        writeFailed = !keptThere;
         writeError = errno;
     }
     ::unlinkat(folder, partial.constData(), 0);
+    if (keptThere)
+        return ZipResult::WarnCrcError;
     if (ZipResult::isError(read))
         return read;
     return m_abort && !writeFailed ? 0 : writeFailure(writeError);

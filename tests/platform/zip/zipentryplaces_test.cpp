@@ -50,7 +50,7 @@ protected:
 };
 
 // The warnings an operation gave, as "name: warning", sorted.
-QStringList warned(const Outcome &outcome)
+QStringList warnedOfPlaces(const Outcome &outcome)
 {
     QStringList lines;
     for (qsizetype i = 0; i < outcome.warnings.size(); ++i)
@@ -119,11 +119,11 @@ TEST_F(ZipEntryPlacesTest, EachPlaceTakesOneEntryWhateverTheOrder)
             });
             EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
             EXPECT_EQ(treeOf(folder), expected);
-            EXPECT_EQ(warned(restore), leftOut);
+            EXPECT_EQ(warnedOfPlaces(restore), leftOut);
         }
         const Outcome test = operate(archive, [](ZipEngine &engine) { return engine.StartTest(); });
         EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
-        EXPECT_EQ(warned(test), leftOut);
+        EXPECT_EQ(warnedOfPlaces(test), leftOut);
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(ZipEntryPlacesTest, WithoutStoredPathsTheLastFileOfANameIsRestored)
     });
     EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
     EXPECT_EQ(treeOf(folder), (QMap<QString, QByteArray>{{"n.txt", "in b\n"}, {"o.txt", "o\n"}}));
-    EXPECT_EQ(warned(restore), QStringList{QStringLiteral("a/n.txt: %1").arg(ZipResult::WarnNameRepeated)});
+    EXPECT_EQ(warnedOfPlaces(restore), QStringList{QStringLiteral("a/n.txt: %1").arg(ZipResult::WarnNameRepeated)});
 }
 
 // Many entries of one name: each left out is named, and the last restored.

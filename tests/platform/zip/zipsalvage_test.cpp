@@ -562,6 +562,11 @@ TEST_F(ZipSalvageTest, AnEntryWhoseTwoCrcsDisagreeIsWrittenWithAnError)
     writeFile(root + QStringLiteral("/other.txt"), sampleText(20, 10));
     const QString deflated = path(QStringLiteral("deflated.zip"));
     ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), deflated, QStringLiteral("doc.txt"), QStringLiteral("other.txt")}, root).exitCode, 0);
+    // Larger than a restore reads whole before it writes.
+    const QByteArray large = noise(300 << 10, 11);
+    writeFile(root + QStringLiteral("/large.bin"), large);
+    const QString stored = path(QStringLiteral("stored.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q0"), stored, QStringLiteral("large.bin"), QStringLiteral("other.txt")}, root).exitCode, 0);
     const QString streamed = path(QStringLiteral("streamed.zip"));
     ASSERT_EQ(writeStreamedStoredArchive(streamed).exitCode, 0);
     const QByteArray streamedText = QByteArray("first file\n").repeated(100);
@@ -580,6 +585,8 @@ TEST_F(ZipSalvageTest, AnEntryWhoseTwoCrcsDisagreeIsWrittenWithAnError)
         {"central and local CRC, deflated", deflated, "doc.txt", text, Damage::LocalCrc, false, ZipResult::WarnCrcDisputed, true},
         {"central and descriptor CRC, stored", streamed, "a.txt", streamedText, Damage::DescriptorCrc, false, ZipResult::WarnCrcDisputed, true},
         {"the same, over a file there", streamed, "a.txt", streamedText, Damage::DescriptorCrc, true, ZipResult::WarnCrcError, false},
+        {"central and local CRC, a large file", stored, "large.bin", large, Damage::LocalCrc, false, ZipResult::WarnCrcDisputed, true},
+        {"the same, over a file there", stored, "large.bin", large, Damage::LocalCrc, true, ZipResult::WarnCrcError, false},
         {"a byte of the data, the records agreeing", streamed, "a.txt", streamedText, Damage::Data, false, ZipResult::WarnCrcError, false},
     };
     for (qsizetype index = 0; index < damages.size(); ++index) {

@@ -32,7 +32,7 @@ void makeLink(const QString &target, const QString &path)
 QMap<QString, QMap<QString, QByteArray>> restoredSources(const QString &archive, const QString &folder, const QString &source)
 {
     QMap<QString, QMap<QString, QByteArray>> restored;
-    RunFiles::tool("unzip", {"-q", archive, "-d", folder + "/unzip"});
+    RunFiles::tool("unzip", {"-qo", archive, "-d", folder + "/unzip"}); // never waits for an answer
     RunFiles::tool("7z", {"x", "-o" + folder + "/7z", archive});
     ZipEngine engine;
     engine.setArchivePath(archive);
