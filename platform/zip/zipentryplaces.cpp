@@ -8,20 +8,23 @@
 #include <QSet>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 namespace {
 
-// Any folder judges the same: only where a name leads inside it counts.
-const QString PlacesFolder = QStringLiteral("/");
-
-// Where the entry goes inside the folder, as bytes without the folder; empty where it
-// goes nowhere.
-QByteArray placeOf(const ZipEntryInfo &entry, bool storedPaths)
+// Where the entry goes inside any folder, as bytes without the folder; empty where its
+// name gives it no place. `tooLong` tells a place no file system can name wherever it
+// is restored to (a part longer than a name may be, or a path as long as a path may be).
+QByteArray placeOf(const ZipEntryInfo &entry, bool storedPaths, bool *tooLong = nullptr)
 {
-    const QByteArray path = ZipExtractPath::destinationBytes(PlacesFolder, entry.name, entry.nativeName, storedPaths);
-    return path.isEmpty() ? path : path.mid(PlacesFolder.size());
+    const QByteArray name = entry.nameBytes();
+    QByteArray cleaned;
+    // The shortest folder, the root, leaves the most room: what is too long there is
+    // too long in any folder.
+    const ZipExtractPath::Place place = ZipExtractPath::place(name, storedPaths, 1, cleaned);
+    if (tooLong)
+        *tooLong = place.refusal == ZipResult::WarnNameTooLong;
+    return place.path.isEmpty() ? QByteArray() : place.path.toByteArray();
 }
 
 // The folder a place lies in; empty at the top.
@@ -29,23 +32,6 @@ QByteArrayView placeAbove(QByteArrayView place)
 {
     const qsizetype cut = place.lastIndexOf('/');
     return cut > 0 ? place.first(cut) : QByteArrayView();
-}
-
-// A place no file system can name: a part longer than a name may be, or a path as long
-// as a path may be.
-bool placeTooLong(QByteArrayView place)
-{
-    if (place.size() >= PATH_MAX)
-        return true;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= place.size(); ++at) {
-        if (at < place.size() && place[at] != '/')
-            continue;
-        if (at - start > NAME_MAX)
-            return true;
-        start = at + 1;
-    }
-    return false;
 }
 
 } // namespace
@@ -76,10 +62,11 @@ ZipEntryPlaces::ZipEntryPlaces(const ZipArchiveReader &reader, const QVector<qui
         if (judged && !judged(taken[slot]))
             continue;
         const ZipEntryInfo entry = reader.entryNaming(taken[slot]);
-        const QByteArray place = placeOf(entry, storedPaths);
+        bool tooLong = false;
+        const QByteArray place = placeOf(entry, storedPaths, &tooLong);
         if (place.isEmpty())
             continue; // refused by its name
-        if (placeTooLong(place)) {
+        if (tooLong) {
             m_refusals.insert(slot, ZipResult::WarnNameTooLong);
             continue;
         }

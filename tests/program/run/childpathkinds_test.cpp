@@ -1,8 +1,8 @@
 // Scheduled runs of the built program, in a child process, whose paths change kind or
 // meet: a Refresh after a file became a folder, a folder a file and a link to another
-// disk a folder holds what a new backup holds (and the file deleted since); sources that
-// are a folder and a link inside it store the link's path once, as the folder the user
-// ticked. unzip, 7-Zip and the engine give the files back.
+// disk a folder, and back, holds what a new backup holds (and the file deleted since),
+// run after run; sources that are a folder and a link inside it store the link's path
+// once, as the folder the user ticked. unzip, 7-Zip and the engine give the files back.
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "tests/platform/zip/ziptesttools.h"
@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include <unistd.h>
 
@@ -40,6 +43,11 @@ QMap<QString, QMap<QString, QByteArray>> restoredSources(const QString &archive,
     engine.StartUnzip();
     for (const char *tool : {"unzip", "7z", "engine"})
         restored.insert(tool, ZipTestTools::treeOf(folder + '/' + tool + source));
+    // 7-Zip makes an absolute link lead into the folder it extracts to.
+    const QByteArray sevenZipFront = "-> " + QFile::encodeName(folder + "/7z");
+    for (QByteArray &value : restored["7z"])
+        if (value.startsWith(sevenZipFront + '/'))
+            value.remove(3, sevenZipFront.size() - 3);
     return restored;
 }
 
@@ -66,30 +74,56 @@ TEST_F(ChildPathKindsTest, ARefreshAfterPathsChangedKindRestoresWhatANewBackupWo
     ASSERT_TRUE(child.runToEnd("Kinds"));
     ASSERT_EQ(child.stored("Kinds", "Backup", "Status"), "OK");
 
-    // The file became a folder, the folder a file, the link to the other disk a folder
-    // (the photos moved back); one file was deleted.
-    QFile::remove(source + "/x");
-    RunFiles::write(source + "/x/inner.txt", "x is a folder now\n");
-    QDir(source + "/y").removeRecursively();
-    RunFiles::write(source + "/y", "y is a file now\n");
-    QFile::remove(source + "/z");
-    RunFiles::write(source + "/z/photo.jpg", "the photos are back\n");
-    QFile::remove(source + "/gone.txt");
-    child.handOver(source);
-    child.makeDue("Kinds");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Kinds"));
-    EXPECT_EQ(child.stored("Kinds", "Backup", "Status"), "OK");
-
+    // Each refresh after the first run: how the paths change before it, and what the
+    // archive then holds (what a new backup holds, and the files deleted since, which
+    // Refresh keeps; a deleted file below a path that is no folder any more gives way).
+    struct Refresh
+    {
+        std::function<void()> change;
+        QStringList entries;
+    };
+    const QList<Refresh> refreshes{
+        // The file became a folder, the folder a file, the link to the other disk a
+        // folder (the photos moved back); one file was deleted.
+        {[&] {
+             QFile::remove(source + "/x");
+             RunFiles::write(source + "/x/inner.txt", "x is a folder now\n");
+             QDir(source + "/y").removeRecursively();
+             RunFiles::write(source + "/y", "y is a file now\n");
+             QFile::remove(source + "/z");
+             RunFiles::write(source + "/z/photo.jpg", "the photos are back\n");
+             QFile::remove(source + "/gone.txt");
+         },
+         {"", "gone.txt", "same.txt", "x/", "x/inner.txt", "y", "z/", "z/photo.jpg"}},
+        // And back: the folder a file, the file a folder, the folder a link again.
+        {[&] {
+             QDir(source + "/x").removeRecursively();
+             RunFiles::write(source + "/x", "x is a file again\n");
+             QFile::remove(source + "/y");
+             RunFiles::write(source + "/y/c.txt", "y is a folder again\n");
+             QDir(source + "/z").removeRecursively();
+             makeLink(disk + "/photos", source + "/z");
+         },
+         {"", "gone.txt", "same.txt", "x", "y/", "y/c.txt", "z"}},
+    };
     const QString archive = dest + "/Kinds.zip";
-    EXPECT_EQ(archiveEntries(archive, source),
-              (QStringList{"", "gone.txt", "same.txt", "x/", "x/inner.txt", "y", "z/", "z/photo.jpg"}));
-    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
-    QMap<QString, QByteArray> expected = ZipTestTools::treeOf(source);
-    expected.insert("gone.txt", "deleted after the first run\n");
-    const auto restored = restoredSources(archive, child.folder("restored"), source);
-    for (auto it = restored.begin(); it != restored.end(); ++it)
-        EXPECT_EQ(it.value(), expected) << it.key().toStdString();
+    for (int run = 0; run < refreshes.size(); ++run) {
+        SCOPED_TRACE("refresh " + std::to_string(run + 1));
+        refreshes[run].change();
+        child.handOver(source);
+        child.makeDue("Kinds");
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Kinds"));
+        EXPECT_EQ(child.stored("Kinds", "Backup", "Status"), "OK");
+
+        EXPECT_EQ(archiveEntries(archive, source), refreshes[run].entries);
+        EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
+        QMap<QString, QByteArray> expected = ZipTestTools::treeOf(source);
+        expected.insert("gone.txt", "deleted after the first run\n");
+        const auto restored = restoredSources(archive, child.folder("restored" + QString::number(run)), source);
+        for (auto it = restored.begin(); it != restored.end(); ++it)
+            EXPECT_EQ(it.value(), expected) << it.key().toStdString();
+    }
 }
 
 TEST_F(ChildPathKindsTest, AFolderAndALinkInsideItTickedAsSourcesStoreTheLinksFilesOnce)
