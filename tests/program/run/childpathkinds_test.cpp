@@ -36,7 +36,7 @@ QMap<QString, QMap<QString, QByteArray>> restoredSources(const QString &archive,
 {
     QMap<QString, QMap<QString, QByteArray>> restored;
     RunFiles::tool("unzip", {"-qo", archive, "-d", folder + "/unzip"}); // never waits for an answer
-    RunFiles::tool("7z", {"x", "-o" + folder + "/7z", archive});
+    RunFiles::tool("7z", {"x", "-y", "-o" + folder + "/7z", archive});
     ZipEngine engine;
     engine.setArchivePath(archive);
     engine.setExtractFolder(folder + "/engine");
