@@ -772,6 +772,18 @@ QString ZipArchiveReader::entryName(quint64 index) const
     return archive ? readName(archive, index, nullptr, storedName(index)) : QString();
 }
 
+ZipEntryInfo ZipArchiveReader::entryNaming(quint64 index) const
+{
+    ZipEntryInfo info;
+    if (!m_directory || index >= m_directory->places.size() || !directoryName(index, info.name, &info.nativeName))
+        return centralEntry(index);
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+    info.size = place.size;
+    info.attributes = entryAttributes(quint8(header[5]), qFromLittleEndian<quint32>(header + 38), place.size, info.unixMode);
+    return info;
+}
+
 QByteArray ZipArchiveReader::storedName(quint64 index) const
 {
     return m_set ? m_set->nameWithNul(index) : QByteArray();

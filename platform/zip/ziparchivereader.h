@@ -126,6 +126,10 @@ public:
     Sizes entrySizes(quint64 index) const;
     // The entry's full name, as entry() gives it.
     QString entryName(quint64 index) const;
+    // The entry's name, its bytes where they are not UTF-8 (`nativeName`) and its type
+    // (`attributes` and `unixMode`, as isDirectory() and isSymLink() read them), as
+    // centralEntry() gives them, without the cost of describing the rest.
+    ZipEntryInfo entryNaming(quint64 index) const;
     // The full names of all entries, folders without their last "/".
     QSet<QString> entryNames() const;
     // Reads the entry's data to its end, block by block, into `sink` (which stops the

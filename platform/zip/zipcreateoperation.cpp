@@ -92,6 +92,55 @@ ZipCompressionTask compressionTask(const ZipFoundFiles &files, qsizetype index, 
     return task;
 }
 
+// The path a name stands for: a folder's without its closing "/".
+QByteArrayView pathOfName(QByteArrayView name)
+{
+    return name.endsWith('/') ? name.chopped(1) : name;
+}
+
+// The folder a path lies in; empty at the top.
+QByteArrayView folderAbove(QByteArrayView path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    return cut > 0 ? path.first(cut) : QByteArrayView();
+}
+
+// Which entries of the archive an update starts from give way to the files taken, as a
+// new backup of them would hold them: the entry of the same name, and the entry of a
+// path now stored as another kind (a file or link where the archive holds a folder, a
+// folder where it holds a file or link) with every entry below an old folder or link
+// that is now a file or link. The entries of files that are gone stay.
+QVector<bool> entriesGivingWay(const ZipDirectory &directory, const ZipFoundFiles &taken)
+{
+    QSet<QByteArrayView> names;
+    QSet<QByteArrayView> folders; // folders taken and those above anything taken
+    QSet<QByteArrayView> others; // files and links taken
+    const auto addFolderAndAbove = [&folders](QByteArrayView path) {
+        for (; !path.isEmpty() && !folders.contains(path); path = folderAbove(path))
+            folders.insert(path);
+    };
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        const QByteArrayView name = taken.name(index);
+        names.insert(name);
+        if (name.endsWith('/')) {
+            addFolderAndAbove(pathOfName(name));
+        } else {
+            others.insert(name);
+            addFolderAndAbove(folderAbove(name));
+        }
+    }
+    QVector<bool> givingWay(directory.entries().size(), false);
+    for (qsizetype index = 0; index < givingWay.size(); ++index) {
+        const QByteArray name = directory.entries()[index].name.toUtf8();
+        const QByteArrayView path = pathOfName(name);
+        bool gives = names.contains(name) || (name.endsWith('/') ? others.contains(path) : folders.contains(path));
+        for (QByteArrayView above = folderAbove(path); !gives && !above.isEmpty(); above = folderAbove(above))
+            gives = others.contains(above);
+        givingWay[index] = gives;
+    }
+    return givingWay;
+}
+
 // The files carried over from an earlier archive are read and checked in batches of at
 // most so many entries and bytes.
 constexpr qsizetype CarriedBatch = 4096;
@@ -398,11 +447,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
 
 int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment)
 {
-    QSet<QByteArrayView> replaced;
-    if (m_hasExisting) {
-        for (qsizetype index = 0; index < taken.size(); ++index)
-            replaced.insert(taken.name(index));
-    }
+    const QVector<bool> givingWay = m_hasExisting ? entriesGivingWay(m_existing.directory(), taken) : QVector<bool>();
     QByteArray prefix;
     if (!m_settings.selfExtractorModule.isEmpty()) {
         // Readers take a set of pieces as one stream from the first piece on: nothing
@@ -433,11 +478,10 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         bool ok = sink->write(prefix);
         QIODevice *old = m_hasExisting ? &m_existing.device() : nullptr;
         if (ok && old) {
-            for (const ZipDirectory::Entry &entry : m_existing.directory().entries()) {
-                if (!ok || m_abort)
-                    break;
-                if (!replaced.contains(entry.name.toUtf8()))
-                    ok = writer.copyEntry(*old, entry);
+            const QVector<ZipDirectory::Entry> &entries = m_existing.directory().entries();
+            for (qsizetype index = 0; ok && !m_abort && index < entries.size(); ++index) {
+                if (!givingWay[index])
+                    ok = writer.copyEntry(*old, entries[index]);
             }
         }
         const auto writeFile = [&](const ZipSourceFile &file, ZipParallelCompressor &from) {

@@ -398,6 +398,19 @@ int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
         const int warning = readBy(own, sink);
         return warning ? warning : int(ZipResult::WarnRecordWrong);
     }
+    // Records that differ in the CRC alone, and data that decode whole to the recorded
+    // size yet match neither CRC: whether the data or the records are damaged cannot be
+    // told. The data are given as they are, under a warning of their own.
+    if (byRecord == ZipResult::WarnCrcError && own.crc != place.crc && own.method == place.method
+        && own.compressedSize == place.compressedSize && own.size == place.size
+        && (place.method != MethodStored || place.compressedSize == place.size)) {
+        quint64 given = 0;
+        const int warning = readBy(place, [&](const char *data, qint64 size) {
+            given += quint64(size);
+            return sink(data, size);
+        });
+        return warning == ZipResult::WarnCrcError && given == place.size ? int(ZipResult::WarnCrcDisputed) : warning;
+    }
     const quint64 most = figures ? std::max(place.size, local.size) : place.size;
     if (own.method == MethodDeflated && streamEnd(own, limit, most, own)) {
         const int warning = readBy(own, sink);

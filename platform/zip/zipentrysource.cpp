@@ -116,8 +116,14 @@ ZipFoundFiles ZipEntrySource::scan()
     for (const QString &path : specs) {
         if (m_abort)
             break;
+        // Where this source meets one taken before, what both reach is stored once: said
+        // once for the source.
+        const qsizetype metBefore = m_met;
         addSpec(path);
+        if (m_met > metBefore)
+            m_problems.append({path, ZipResult::WarnSourcesMeet});
     }
+    dropLinksToSources();
     for (qsizetype index = 0; index < m_files.size(); ++index) {
         const ZipSourceFile file = m_files.at(index);
         // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
@@ -133,6 +139,31 @@ ZipFoundFiles ZipEntrySource::scan()
                                                        file.attributes));
     }
     return std::move(m_files);
+}
+
+void ZipEntrySource::dropLinksToSources()
+{
+    if (m_throughSources.isEmpty())
+        return;
+    qsizetype kept = 0;
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const ZipFoundFiles::Entry &entry = m_files.entry(index);
+        if ((entry.flags & ZipFoundFiles::Link) && m_throughSources.contains(m_files.nativePath(index))) {
+            m_problems.append({NativeName::decode(m_files.nativePath(index)), ZipResult::WarnLinkToSource});
+            continue;
+        }
+        if (index != kept)
+            m_files.moveTo(index, kept);
+        ++kept;
+    }
+    m_files.truncate(kept);
+}
+
+void ZipEntrySource::followSource(const QByteArray &native)
+{
+    for (QByteArray path = native; path.size() > 1 && !m_throughSources.contains(path);
+         path.truncate(std::max<qsizetype>(path.lastIndexOf('/'), 1)))
+        m_throughSources.insert(path);
 }
 
 void ZipEntrySource::addSpec(const QString &path)
@@ -158,10 +189,12 @@ void ZipEntrySource::addSpec(const QString &path)
     if (found && (S_ISDIR(given.st_mode) || S_ISREG(given.st_mode))) {
         // A file named through a link is read where the link leads: reads follow no link.
         const QByteArray read = S_ISREG(given.st_mode) && isLink(native) ? realPath(native) : native;
+        followSource(native);
         addEntry(absolute, read, ZipFolderListing::lookAt(AT_FDCWD, native, native, true));
         if (S_ISDIR(given.st_mode))
             walk(info.absoluteFilePath(), {});
     } else if (ZipMaskList::hasWildcards(info.fileName()) && isSourceFolder(NativeName::encode(info.absolutePath()))) {
+        followSource(NativeName::encode(QDir::cleanPath(info.absolutePath())));
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
         m_problems.append({path, ZipResult::WarnSourceNotFound});
@@ -242,7 +275,11 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
 
 void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, const ZipFolderListing::Entry &status)
 {
-    if (m_seen.contains(native) || leftOut(native, status.key))
+    if (m_seen.contains(native)) {
+        ++m_met;
+        return;
+    }
+    if (leftOut(native, status.key))
         return;
     if (!status.looked) {
         m_problems.append({path, ZipResult::WarnCannotRead});
@@ -282,7 +319,11 @@ void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeE
     // Only the link itself is looked at: what it leads to may lie outside the sources,
     // be missing or lead back into them.
     const QString path = QFile::decodeName(native);
-    if (m_seenNative.contains(native) || m_leaveOut.contains(native))
+    if (m_seenNative.contains(native)) {
+        ++m_met;
+        return;
+    }
+    if (m_leaveOut.contains(native))
         return;
     struct stat st;
     QByteArray target(PATH_MAX, Qt::Uninitialized);
@@ -343,8 +384,10 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         return;
     if (!directory && !pattern.isEmpty() && !ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
         return;
-    if (!(directory && (!m_settings.storePaths || !pattern.isEmpty())) && !m_seenNative.contains(native)
-        && !leftOut(native, {quint64(st.st_dev), quint64(st.st_ino)})) {
+    const bool kept = !(directory && (!m_settings.storePaths || !pattern.isEmpty()));
+    const bool seen = m_seenNative.contains(native);
+    m_met += kept && seen ? 1 : 0;
+    if (kept && !seen && !leftOut(native, {quint64(st.st_dev), quint64(st.st_ino)})) {
         m_seenNative.insert(native);
         ZipSourceFile file;
         file.nativePath = native;

@@ -18,7 +18,9 @@
 // full paths) and finds every file and folder they name, marking those that the masks
 // and filters leave out. Folders are taken only with stored paths; the date and size
 // filters apply to files. Symbolic links found inside a folder are taken as links, never
-// followed; a source named itself is followed.
+// followed; a source named itself is followed, and a link that it is or lies through is
+// then not taken (what it leads to is, at its path). What two sources both reach is
+// taken once, and the source that reached it again is named.
 class ZipEntrySource
 {
 public:
@@ -45,6 +47,12 @@ public:
 
 private:
     void addSpec(const QString &path);
+    // The paths a source lies through (a source that is a link is followed): its own, and
+    // the folders above it.
+    void followSource(const QByteArray &native);
+    // A link found in a folder is not stored where a source lies through it: the source
+    // stores what it leads to at its path.
+    void dropLinksToSources();
     void walk(const QString &folder, const QString &pattern);
     // The folder read at `native` (its clean path as bytes, `folder` as text), whose device
     // and inode are `key`.
@@ -68,6 +76,8 @@ private:
     QSet<QByteArray> m_seen;
     bool m_seenKept = false;
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
+    qsizetype m_met = 0; // files and folders reached again, by another source
+    QSet<QByteArray> m_throughSources; // followSource()
     ZipFoundFiles m_files;
     QVector<Problem> m_problems;
     QStringList m_notFiles;

@@ -21,4 +21,10 @@ int reason(const ZipSettings &settings, bool directory, quint64 size, const QDat
     return ZipResult::SkipNone;
 }
 
+bool filters(const ZipSettings &settings)
+{
+    return settings.fromFileDate.isValid() || settings.toFileDate.isValid() || settings.minFileBytes > 0
+        || settings.maxFileBytes > 0 || settings.mustHaveAttributes != 0 || settings.mustLackAttributes != 0;
+}
+
 } // namespace ZipFilter

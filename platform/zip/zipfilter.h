@@ -10,5 +10,7 @@ struct ZipSettings;
 namespace ZipFilter {
 
 int reason(const ZipSettings &settings, bool directory, quint64 size, const QDateTime &modified, int attributes);
+// Whether any filter is set: without, reason() leaves nothing out.
+bool filters(const ZipSettings &settings);
 
 } // namespace ZipFilter

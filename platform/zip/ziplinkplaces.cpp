@@ -11,20 +11,20 @@ void ZipLinkPlaces::add(QByteArrayView place)
     m_ways.insert(kept, true);
 }
 
-bool ZipLinkPlaces::reach(QByteArrayView place) const
+QByteArrayView ZipLinkPlaces::linkOnTheWay(QByteArrayView place) const
 {
     if (m_ways.isEmpty())
-        return false;
+        return {};
     for (qsizetype at = 0;; ++at) {
         at = place.indexOf('/', at);
         const QByteArrayView way = at < 0 ? place : place.first(at);
         const auto found = m_ways.constFind(way);
         if (found == m_ways.cend())
-            return false; // no link at or below this folder
+            return {}; // no link at or below this folder
         if (*found)
-            return true;
+            return way;
         if (at < 0)
-            return false; // a folder on the way to a link
+            return {}; // a folder on the way to a link
     }
 }
 

@@ -17,7 +17,10 @@ class ZipLinkPlaces
 public:
     void add(QByteArrayView place);
     // Whether an entry at `place` would be written through a link kept.
-    bool reach(QByteArrayView place) const;
+    bool reach(QByteArrayView place) const { return !linkOnTheWay(place).isEmpty(); }
+    // The place of the link kept that an entry at `place` would be written through (at
+    // `place`, or at a folder above it); empty where there is none.
+    QByteArrayView linkOnTheWay(QByteArrayView place) const;
     void clear();
 
 private:

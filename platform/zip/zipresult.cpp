@@ -43,6 +43,9 @@ bool isError(int warning)
     case WarnEntryNotFound:
     case WarnEntriesUncounted:
     case WarnDiskFailed:
+    case WarnNameRepeated:
+    case WarnFolderInTheWay:
+    case WarnCrcDisputed:
         return true;
     default:
         return false;
@@ -285,6 +288,22 @@ QString warningText(int code)
         return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
     case WarnDiskFailed:
         return QStringLiteral("The archive could not be written: ") + diskFailedReason();
+    case WarnSourcesMeet:
+        return QStringLiteral("This source and another source of the backup take some of the same files or folders; "
+                              "each was stored once.");
+    case WarnLinkToSource:
+        return QStringLiteral("A source of the backup is this symbolic link, or lies through it, and is followed: the "
+                              "link itself was not stored; what it leads to was, under its name.");
+    case WarnNameRepeated:
+        return QStringLiteral("A later entry of the archive has the same name: a restore writes that one, not this one "
+                              "(chosen alone, this one can be restored to another folder).");
+    case WarnFolderInTheWay:
+        return QStringLiteral("The archive also holds a folder of this name (with files in it): a restore makes the "
+                              "folder, and leaves out this file or link.");
+    case WarnCrcDisputed:
+        return QStringLiteral("The file's data match neither of the two CRCs the archive holds for it, which differ: "
+                              "the file may be damaged. A restore writes it all the same (as other zip tools do), "
+                              "unless a file of its name is there already.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -100,6 +100,19 @@ enum Warning : int {
     // The archive could not be written: the disk failed (an input/output error), whatever
     // room it has.
     WarnDiskFailed = 49,
+    // Sources of a zip that meet: what both reach is stored once (the source named).
+    WarnSourcesMeet = 50,
+    // A link inside a source folder that a source lies through is not stored: what it
+    // leads to is, at its path.
+    WarnLinkToSource = 51,
+    // Entries an archive holds at one place that a restore leaves out for another: one
+    // of two entries of the same name (the later is restored), and a file or link where
+    // the archive holds a folder.
+    WarnNameRepeated = 52,
+    WarnFolderInTheWay = 53,
+    // The data decode whole but match neither of the entry's records' CRCs, which differ:
+    // a restore writes them (where no file has the name yet), as other readers do.
+    WarnCrcDisputed = 54,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

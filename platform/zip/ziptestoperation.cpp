@@ -1,6 +1,7 @@
 #include "platform/zip/ziptestoperation.h"
 
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentryplaces.h"
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipresult.h"
 
@@ -21,15 +22,18 @@ int ZipTestOperation::run()
     // An entry is described on the worker that takes it, and only where an event names
     // it: without events of each entry a sound entry is only counted there.
     const QVector<quint64> taken = takeChosenPlaces(reader);
+    // Where a restore with the stored paths would leave an entry out for another.
+    const ZipEntryPlaces places(reader, taken, true, {}, m_abort);
     ZipEntryWorkers workers(m_pump, m_abort, m_threads);
     const quint64 bytes = m_counts.bytesTotal;
     SoundCounts sound;
     m_pump.run([&] {
         workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
-            return [this, &own, &workers, &taken, &sound](qsizetype slot) {
+            return [this, &own, &workers, &taken, &places, &sound](qsizetype slot) {
                 const quint64 index = taken[slot];
                 if (!m_entryEvents) {
-                    const int refused = refusedByName(own, index);
+                    const int byName = refusedByName(own, index);
+                    const int refused = byName ? byName : places.refusal(slot);
                     const int warning =
                         refused ? refused : own.readEntry(index, [this](const char *, qint64) { return !m_abort; });
                     if (!warning) {
@@ -47,7 +51,8 @@ int ZipTestOperation::run()
                 auto tested = std::make_unique<Tested>();
                 Tested *const t = tested.get();
                 t->entry = own.entry(index); // with the times of its local header, for TestingFile
-                const int refused = t->entry.name.isEmpty() ? 0 : nameRefusal(t->entry);
+                const int byName = t->entry.name.isEmpty() ? 0 : nameRefusal(t->entry);
+                const int refused = byName ? byName : places.refusal(slot);
                 t->warning = refused ? refused : readBack(own, workers, slot, index, *t);
                 workers.post(slot, [this, t = tested.release()] {
                     const std::unique_ptr<Tested> owned(t);

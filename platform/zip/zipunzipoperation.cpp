@@ -4,6 +4,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentrynames.h"
+#include "platform/zip/zipentryplaces.h"
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipfilter.h"
@@ -188,6 +189,17 @@ int ZipUnzipOperation::run()
     // Names or masks that take no entry at all are no success.
     if (taken.isEmpty() && m_settings.choosesEntries())
         return finish(ZipResult::NothingToDo);
+    // Entries that meet at one place are judged before any is written: which one a place takes
+    // does not hang on which is written first. Those the filters leave out have no say.
+    const bool filtered = ZipFilter::filters(m_settings);
+    const ZipEntryPlaces places(reader, taken, m_settings.storePaths, [&](quint64 index) {
+        if (!filtered)
+            return true;
+        const ZipEntryInfo entry = reader.centralEntry(index);
+        return ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes)
+            == ZipResult::SkipNone;
+    }, m_abort);
+    m_places = &places;
     // A handler that answers for each entry in turn leaves nothing to do side by side.
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
@@ -217,6 +229,7 @@ int ZipUnzipOperation::run()
             madeFolders.push_back(path.toByteArray());
         restoredFolders = applyFolderMetadata(reader, taken, made);
     });
+    m_places = nullptr;
     // A restore that wrote no file failed, by what kept most of its files back.
     const bool moved = workers.halted() || !m_target->atItsPath();
     const bool failed = !m_abort && !moved && m_filesRestored == 0 && anyError();
@@ -306,6 +319,10 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         });
         return;
     }
+    if (const int refused = m_places->refusal(slot)) {
+        workers.post(slot, [this, entry, refused] { entryDone(entry, refused, 0); });
+        return;
+    }
     workers.waitForSlotsUpTo(planned.after);
     // Nothing more is written once the extraction folder's path leads elsewhere (looked at
     // every few entries: walking the path costs more than writing a small file).
@@ -353,7 +370,8 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     if (!ZipResult::isError(warning) && entry.isDirectory() && native == planned.native)
         m_folders[size_t(slot)] = FolderMade;
     workers.post(slot, [this, entry, warning] {
-        m_filesRestored += !entry.isDirectory() && !ZipResult::isError(warning) ? 1 : 0;
+        const bool written = !ZipResult::isError(warning) || warning == ZipResult::WarnCrcDisputed;
+        m_filesRestored += !entry.isDirectory() && written ? 1 : 0;
         entryDone(entry, warning, entry.size);
     });
 }
@@ -531,7 +549,10 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     // is then made under that name at once, without a detour through another name.
     QByteArray whole;
     bool fits = entry.size <= WholeEntry;
-    int read = 0; // the reading's warning: the file is written only when it is no error
+    // The reading's warning: the file is written only when it is no error, or where the
+    // data may be sound (disputed), only in a place no file holds yet.
+    int read = 0;
+    const auto disputed = [&read] { return read == ZipResult::WarnCrcDisputed; };
     if (fits) {
         read = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
             fits = quint64(whole.size() + size) <= WholeEntry;
@@ -539,7 +560,7 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
                 whole.append(data, size);
             return fits && !m_abort;
         });
-        if (ZipResult::isError(read) || m_abort)
+        if ((ZipResult::isError(read) && !disputed()) || m_abort)
             return read;
     }
     if (fits) {
@@ -559,6 +580,8 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
         }
         if (errno != EEXIST)
             return writeFailure(errno);
+        if (disputed())
+            return ZipResult::WarnCrcError; // the file there is kept
     }
     // A file in the folder never takes the place of a link there.
     struct stat st;
@@ -589,20 +612,25 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
             return !m_abort;
         });
     }
-    const bool sound = !ZipResult::isError(read) && !writeFailed && !m_abort;
+    const bool sound = (!ZipResult::isError(read) || disputed()) && !writeFailed && !m_abort;
     if (sound)
         applyMetadata(fd, entry, 0666, m_creationMask);
     if (::close(fd) != 0 && !writeFailed) {
         writeFailed = true;
         writeError = errno;
     }
+    // Data in dispute never take the place of a file there.
+    bool keptThere = false;
     if (sound && !writeFailed) {
-        if (::renameat(folder, partial.constData(), folder, name.constData()) == 0)
+        if (::renameat2(folder, partial.constData(), folder, name.constData(), disputed() ? RENAME_NOREPLACE : 0) == 0)
             return read;
-        writeFailed = true;
+        keptThere = disputed() && errno == EEXIST;
+        writeFailed = !keptThere;
         writeError = errno;
     }
     ::unlinkat(folder, partial.constData(), 0);
+    if (keptThere)
+        return ZipResult::WarnCrcError;
     if (ZipResult::isError(read))
         return read;
     return m_abort && !writeFailed ? 0 : writeFailure(writeError);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ZipEntryPlaces;
 class ZipEntryWorkers;
 class ZipFolderWalk;
 
@@ -25,10 +26,14 @@ class ZipFolderWalk;
 // restore made, or one found on the way), or whose local header disagrees with its
 // record in the central directory, is refused with a warning, and the rest of the
 // archive is still extracted; a folder entry that names the folder itself ("./") leaves
-// nothing to do. A file appears only once its entry has been
+// nothing to do. Entries that meet at one place are judged together first
+// (ZipEntryPlaces): the last of one name is extracted, a folder before a file or link,
+// and each one left out is named. A file appears only once its entry has been
 // read whole and sound, so a damaged entry or an abort leaves an existing file as it
-// was. Entries are extracted on several threads; entries that lead to the same place
-// (the same name, or a name and a folder above it) keep the archive's order.
+// was; data that decode whole but match neither of two differing CRCs of their entry are
+// written with an error, only where no file has the name yet. Entries are extracted on
+// several threads; entries that lead to the same place (the same name, or a name and a
+// folder above it) keep the archive's order.
 class ZipUnzipOperation : private ZipArchiveOperation
 {
 public:
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<SharedFolderFile::Folder> m_target;
     // Entries begun, by every worker.
     std::atomic<quint64> m_entriesBegun = 0;
+    const ZipEntryPlaces *m_places = nullptr; // while the entries are extracted
     QByteArray m_folderBytes; // as the file system's bytes, with a "/" after it
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;

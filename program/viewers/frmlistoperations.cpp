@@ -354,10 +354,17 @@ void frmList::xZip_ProcessCompleted(int xResult)
     const bool test = xZip->ActiveOperation() == ZipEngine::TestOperation;
     const bool testFailed = test && xResult != ZipResult::Success && xResult != ZipResult::Aborted
         && xResult != ZipResult::CompletedWithWarnings;
-    const QString ending = refused || testFailed ? QStringLiteral(" failed") : QStringLiteral(" completed");
+    // A restore that left out files it was to restore, or was stopped, did not complete.
+    const bool restore = xZip->ActiveOperation() == ZipEngine::UnzipOperation;
+    const bool incomplete = restore && xResult == ZipResult::CompletedWithErrors;
+    const QString ending = restore && xResult == ZipResult::Aborted ? QStringLiteral(" stopped")
+        : refused || testFailed                         ? QStringLiteral(" failed")
+        : incomplete                                    ? QStringLiteral(" incomplete")
+                                                        : QStringLiteral(" completed");
     const QString reason = test && xResult == ZipResult::CompletedWithErrors
         ? QStringLiteral("some files are damaged, could not be read or would not be restored; each is named above.")
         : !xZip->ResultReason().isEmpty() ? xZip->ResultReason()
+        : incomplete                      ? QStringLiteral("some files were not restored, or may be damaged; each is named above.")
                                           : text;
     Results()->AddMessage(kind + ending + QStringLiteral(": ") + reason);
     UpdateStatus(kind + ending + u'.');

@@ -126,10 +126,12 @@ void ListedEntries::clear()
     m_folderNumbers = {};
     m_comments = {};
     m_links.clear();
+    m_linkEntries = {};
+    m_folderPlaces = {};
     m_zerosEmpty = 0;
 }
 
-quint8 ListedEntries::restoreMarks(QByteArrayView name, bool link)
+quint8 ListedEntries::restoreMarks(quint32 entry, QByteArrayView name, bool link, bool folder)
 {
     // Judged as a restore of every entry with their stored paths judges it, below the
     // shortest folder ("/"): a name too long there is too long anywhere.
@@ -137,11 +139,23 @@ quint8 ListedEntries::restoreMarks(QByteArrayView name, bool link)
     quint8 marks = link ? Link : 0;
     switch (place.refusal) {
     case 0:
-        if (m_links.reach(place.path))
-            return marks | ThroughLink;
-        if (link)
+        // The archive's entries are judged together: a link that a later entry reaches
+        // gives way to it, as to a folder where it is below the link.
+        if (const QByteArrayView reached = m_links.linkOnTheWay(place.path); !reached.isEmpty()) {
+            quint8 &taken = m_entries[m_linkEntries.value(reached.toByteArray())].marks;
+            const bool below = folder || reached.size() < place.path.size() || (taken & FolderInTheWay);
+            taken = below ? quint8((taken & ~Repeated) | FolderInTheWay) : quint8(taken | Repeated);
+        }
+        if (link) {
             m_links.add(place.path);
-        return marks;
+            m_linkEntries.insert(place.path.toByteArray(), entry);
+        }
+        // The folders it lies in (a folder entry: and itself); a link where one is
+        // already gives way at once.
+        for (QByteArrayView way = folder ? place.path : place.path.first(std::max<qsizetype>(place.path.lastIndexOf('/'), 0));
+             !way.isEmpty() && !m_folderPlaces.contains(way); way = way.first(std::max<qsizetype>(way.lastIndexOf('/'), 0)))
+            m_folderPlaces.insert(m_names.keep(way));
+        return link && m_folderPlaces.contains(place.path) ? quint8(marks | FolderInTheWay) : marks;
     case ZipResult::WarnUnsafeName: return marks | (place.fromRoot ? Absolute : Climbing);
     case ZipResult::WarnNameWithNul: return marks | NulInName;
     case ZipResult::WarnNameTooLong: return marks | TooLong;
@@ -166,17 +180,20 @@ void ListedEntries::add(const ZipListedBatch &batch)
 {
     for (const ZipListedBatch::Entry &listed : batch.entries()) {
         const QByteArrayView name = batch.name(listed);
-        if ((listed.attributes & FileAttributes::Directory) || name.endsWith('/'))
+        const quint32 entry = quint32(m_entries.size());
+        if ((listed.attributes & FileAttributes::Directory) || name.endsWith('/')) {
+            restoreMarks(entry, name, false, true);
             continue;
+        }
         // The folder is what comes before the last "/" as stored ("/" for a name stored
         // from the root), the name what follows it.
         const qsizetype cut = name.lastIndexOf('/');
         const quint32 folder = folderNumber(name.first(cut == 0 ? 1 : std::max<qsizetype>(cut, 0)));
         const QByteArrayView leaf = m_names.keep(name.sliced(cut + 1));
-        const quint32 entry = quint32(m_entries.size());
+        const quint8 marks = restoreMarks(entry, name, listed.link);
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
                              listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
-                             listed.method, listed.encrypted, restoreMarks(name, listed.link), listed.unixMode});
+                             listed.method, listed.encrypted, marks, listed.unixMode});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -213,10 +230,12 @@ QString ListedEntries::markedName(const Entry &entry) const
         shown += QStringLiteral("  (holds a NUL character)");
     if (entry.marks & TooLong)
         shown += QStringLiteral("  (too long for the file system)");
-    if (entry.marks & ThroughLink)
-        shown += QStringLiteral("  (through a symbolic link)");
     if (entry.marks & Link)
         shown += QStringLiteral("  (symbolic link)");
+    if (entry.marks & Repeated)
+        shown += QStringLiteral("  (left out: a later entry has its name)");
+    if (entry.marks & FolderInTheWay)
+        shown += QStringLiteral("  (left out: a folder of its name)");
     return shown;
 }
 

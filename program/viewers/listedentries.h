@@ -5,6 +5,7 @@
 #include "platform/zip/ziplistedbatch.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <limits>
@@ -38,14 +39,17 @@ public:
     static constexpr qint64 NoTime = ZipListedBatch::NoTime;
 
     // What an entry's name shows besides the name: what Restore makes of it. A restore
-    // of every entry with their stored paths refuses those of the first five marks.
+    // of every entry with their stored paths refuses those of the first six marks.
     enum Mark : quint8 {
         Absolute = 1, // from the root or a drive
         Climbing = 2, // above the folder, or nothing left
         NulInName = 4,
         TooLong = 8, // for the file system
-        ThroughLink = 16, // at or below a link an earlier entry makes
-        Link = 32,
+        // A link that a later entry takes the place of: one of its name, or one below it
+        // (the archive holds a folder there).
+        Repeated = 16,
+        FolderInTheWay = 32,
+        Link = 64,
     };
 
     void clear();
@@ -93,8 +97,10 @@ private:
         quint8 marks; // Mark bits
         quint16 unixMode;
     };
-    // The marks of the next entry, whose name (with its folders) is `name`.
-    quint8 restoreMarks(QByteArrayView name, bool link);
+    // The marks of the next entry, the `entry`th, whose name (with its folders) is
+    // `name`; a link it takes the place of is marked so (also by a folder entry, which
+    // is not kept).
+    quint8 restoreMarks(quint32 entry, QByteArrayView name, bool link, bool folder = false);
     QString name(const Entry &entry) const;
     // The name with what Restore makes of the entry, as the list shows it.
     QString markedName(const Entry &entry) const;
@@ -109,9 +115,12 @@ private:
     std::vector<QByteArrayView> m_folders; // in m_names
     QHash<QByteArrayView, quint32> m_folderNumbers;
     QHash<quint32, QString> m_comments;
-    // What a restore of the entries listed so far makes links of, and the room where a
-    // name is cleaned for the judgement.
+    // What a restore of the entries listed so far makes links of (by their places, and
+    // the entries that make them), and the room where a name is cleaned for the judgement.
     ZipLinkPlaces m_links;
+    QHash<QByteArray, quint32> m_linkEntries;
+    // The folders a restore of the entries listed so far makes (their places, in m_names).
+    QSet<QByteArrayView> m_folderPlaces;
     QByteArray m_cleaned;
     quint16 m_zerosEmpty = 0; // a bit for each column
 };

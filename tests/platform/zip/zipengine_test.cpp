@@ -661,11 +661,12 @@ TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
     std::signal(SIGXFSZ, previousHandler);
 }
 
-// Sources that overlap (a folder and a folder inside it) give each file once, and two
-// patterns in one folder each find their files: the walk of the second is not short of
-// what the first walked.
+// Sources that overlap (a folder and a folder inside it) give each file once, and say
+// so for each source that reached files another had taken; two patterns in one folder
+// each find their files: the walk of the second is not short of what the first walked.
 TEST_F(ZipEngineTest, OverlappingSourcesAndPatternsInOneFolderGiveEachEntryOnce)
 {
+    QStringList met;
     const auto entries = [&](const QStringList &specs) {
         ZipEngine engine;
         engine.setRecurseSubfolders(true);
@@ -673,7 +674,12 @@ TEST_F(ZipEngineTest, OverlappingSourcesAndPatternsInOneFolderGiveEachEntryOnce)
             engine.AddFileSpec(tree(spec));
         QFile::remove(archive());
         engine.setArchivePath(archive());
-        EXPECT_EQ(engine.StartZip(), ZipResult::Success) << specs.join(' ').toStdString();
+        met.clear();
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            met << QStringLiteral("%1: %2").arg(QDir(tree()).relativeFilePath(name)).arg(warning);
+        });
+        const int result = engine.StartZip();
+        EXPECT_EQ(result, met.isEmpty() ? ZipResult::Success : ZipResult::CompletedWithWarnings) << specs.join(' ').toStdString();
         QStringList names = listEntries(archive());
         names.sort();
         return names;
@@ -681,12 +687,91 @@ TEST_F(ZipEngineTest, OverlappingSourcesAndPatternsInOneFolderGiveEachEntryOnce)
     const QStringList whole = entries({QString()});
     ASSERT_TRUE(whole.contains(stored("tree/sub/deep/g.log")));
     EXPECT_EQ(entries({QString(), QStringLiteral("sub"), QStringLiteral("*.log"), QStringLiteral("sub/deep")}), whole);
+    EXPECT_EQ(met, (QStringList{QStringLiteral("sub: %1").arg(ZipResult::WarnSourcesMeet),
+                                QStringLiteral("*.log: %1").arg(ZipResult::WarnSourcesMeet),
+                                QStringLiteral("sub/deep: %1").arg(ZipResult::WarnSourcesMeet)}));
 
     QStringList both = entries({QStringLiteral("*.txt")}) + entries({QStringLiteral("*.log")});
     both.sort();
     ASSERT_TRUE(both.contains(stored("tree/sub/deep/f.txt")));
     ASSERT_TRUE(both.contains(stored("tree/sub/deep/g.log")));
     EXPECT_EQ(entries({QStringLiteral("*.txt"), QStringLiteral("*.log")}), both);
+}
+
+// A link inside a source folder that is itself a source, or lies above one, is followed
+// for that source: the path is stored once, as what the link leads to (the user ticked
+// it), never as a link with files below it; whatever the order of the sources, and said
+// in a warning that names the link. Restore, unzip and 7-Zip give the files back.
+TEST_F(ZipEngineTest, ALinkThatIsASourceIsStoredOnceAsWhatItLeadsTo)
+{
+    const QString disk = m_dir.filePath(QStringLiteral("disk"));
+    writeFile(disk + QStringLiteral("/docs/report.txt"), "report\n");
+    writeFile(disk + QStringLiteral("/docs/sub/b.txt"), "b\n");
+    writeFile(disk + QStringLiteral("/single.txt"), "single\n");
+    const QString home = tree(QStringLiteral("home"));
+    writeFile(home + QStringLiteral("/a.txt"), "a\n");
+    for (const auto &[name, target] : {std::pair{"Documents", "/docs"}, std::pair{"tofile", "/single.txt"}})
+        ASSERT_EQ(::symlink(QFile::encodeName(disk + QLatin1String(target)).constData(),
+                            QFile::encodeName(home + u'/' + QLatin1String(name)).constData()),
+                  0);
+    const QStringList homeAndDocuments{QStringLiteral("tree/home/"), QStringLiteral("tree/home/Documents/"),
+                                       QStringLiteral("tree/home/Documents/report.txt"),
+                                       QStringLiteral("tree/home/Documents/sub/"),
+                                       QStringLiteral("tree/home/Documents/sub/b.txt"), QStringLiteral("tree/home/a.txt")};
+    struct Case
+    {
+        QStringList sources; // below the tree
+        QString link; // the link not stored
+        QStringList entries; // besides those of the links not named
+        QMap<QString, QByteArray> files; // restored, below tree/home
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("home"), QStringLiteral("home/Documents")}, QStringLiteral("home/Documents"), homeAndDocuments,
+         {{"a.txt", "a\n"}, {"Documents/report.txt", "report\n"}, {"Documents/sub/b.txt", "b\n"}}},
+        {{QStringLiteral("home/Documents"), QStringLiteral("home")}, QStringLiteral("home/Documents"), homeAndDocuments,
+         {{"a.txt", "a\n"}, {"Documents/report.txt", "report\n"}, {"Documents/sub/b.txt", "b\n"}}},
+        {{QStringLiteral("home"), QStringLiteral("home/Documents/sub")},
+         QStringLiteral("home/Documents"),
+         {QStringLiteral("tree/home/"), QStringLiteral("tree/home/Documents/sub/"), QStringLiteral("tree/home/Documents/sub/b.txt"),
+          QStringLiteral("tree/home/a.txt")},
+         {{"a.txt", "a\n"}, {"Documents/sub/b.txt", "b\n"}}},
+        {{QStringLiteral("home"), QStringLiteral("home/tofile")}, QStringLiteral("home/tofile"),
+         {QStringLiteral("tree/home/"), QStringLiteral("tree/home/a.txt"), QStringLiteral("tree/home/tofile")},
+         {{"a.txt", "a\n"}, {"tofile", "single\n"}}},
+    };
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const Case &c = cases[index];
+        SCOPED_TRACE(c.sources.join(u' ').toStdString());
+        ZipEngine engine;
+        for (const QString &source : c.sources)
+            engine.AddFileSpec(tree(source));
+        const QString zipped = archive(QStringLiteral("met%1.zip").arg(index));
+        engine.setArchivePath(zipped);
+        QStringList warned;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            warned << QStringLiteral("%1: %2").arg(QDir(tree()).relativeFilePath(name)).arg(warning);
+        });
+        EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithWarnings);
+        EXPECT_TRUE(warned.contains(QStringLiteral("%1: %2").arg(c.link).arg(ZipResult::WarnLinkToSource)))
+            << warned.join(u'\n').toStdString();
+        // The other link, which no source lies through, stays a link.
+        QStringList expected = storedNames(c.entries);
+        const QString otherLink = c.link.endsWith(QStringLiteral("tofile")) ? QStringLiteral("tree/home/Documents")
+                                                                             : QStringLiteral("tree/home/tofile");
+        expected << stored(otherLink);
+        expected.sort();
+        EXPECT_EQ(listEntries(zipped), expected);
+        EXPECT_TRUE(unzipTests(zipped));
+        const QString restored = m_dir.filePath(QStringLiteral("met%1").arg(index));
+        const QString byUnzip = restored + QStringLiteral("-unzip");
+        ASSERT_EQ(extractOf(zipped, restored).result, ZipResult::Success);
+        ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), zipped, QStringLiteral("-d"), byUnzip}).exitCode, 0);
+        for (const QString &folder : {restored, byUnzip}) {
+            for (auto file = c.files.begin(); file != c.files.end(); ++file)
+                EXPECT_EQ(readFile(folder + u'/' + stored(QStringLiteral("tree/home/")) + file.key()), file.value())
+                    << folder.toStdString() << ' ' << file.key().toStdString();
+        }
+    }
 }
 
 // Updating an existing archive keeps the entries it does not replace (copied as they

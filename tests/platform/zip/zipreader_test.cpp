@@ -650,16 +650,19 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
     QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
     EXPECT_EQ(engine.StartUnzip(), ZipResult::CompletedWithErrors);
 
+    // A link where the archive holds a folder gives way to it: the file below it is
+    // written in the folder, never through a link.
     const QMap<QString, int> expected = {
         {QStringLiteral("../x"), ZipResult::WarnUnsafeName},
         {absolute, ZipResult::WarnUnsafeName},
         {QStringLiteral("C:/drive.txt"), ZipResult::WarnUnsafeName},
-        {QStringLiteral("link/escape.txt"), ZipResult::WarnThroughLink},
+        {QStringLiteral("link"), ZipResult::WarnFolderInTheWay},
     };
     EXPECT_EQ(warnings, expected);
     EXPECT_EQ(readFile(folder + QStringLiteral("/good/ok.txt")), QByteArray("fine"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/trap.txt")), QByteArray("written in the folder"));
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
+    EXPECT_EQ(readFile(folder + QStringLiteral("/link/escape.txt")), QByteArray("escape through the link"));
     // Outside the folder, nothing new.
     QStringList after = entriesUnder(m_dir.path());
     after.removeIf([](const QString &p) { return p.startsWith(QStringLiteral("work")); });
@@ -1493,18 +1496,26 @@ TEST_F(ZipReaderTest, ThreadsRaiseTheSameEventsInArchiveOrderAsOneThread)
 
     const QString folder = path(QStringLiteral("out8"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/same.txt")), QByteArray("the last version"));
-    EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning file-first/below.txt %1").arg(ZipResult::WarnCannotWriteFile)));
-    EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning link/escape.txt %1").arg(ZipResult::WarnThroughLink)));
+    // A file or link where later entries need a folder gives way to the folder.
+    for (const char *name : {"file-first", "link"}) {
+        EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning %1 %2").arg(QLatin1String(name)).arg(ZipResult::WarnFolderInTheWay)))
+            << name;
+        EXPECT_TRUE(tests[8].contains(QStringLiteral("warning %1 %2").arg(QLatin1String(name)).arg(ZipResult::WarnFolderInTheWay)))
+            << name;
+    }
+    EXPECT_EQ(readFile(folder + QStringLiteral("/file-first/below.txt")), QByteArray("cannot be below a file"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/link/escape.txt")), QByteArray("never written outside"));
     EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning broken20.txt %1").arg(ZipResult::WarnCrcError)));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/broken20.txt")));
-    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/link")).symLinkTarget(), outside);
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escape.txt"))));
 }
 
-// In a long archive, entries that lead to the same place keep the archive's order also
-// where tens of thousands of entries lie between them, and a folder entry far ahead of
-// its files takes its stored mode once they are written.
+// In a long archive, entries that lead to the same place are judged together also where
+// tens of thousands of entries lie between them (the last of a name is restored, a
+// folder before a file of its name), and a folder entry far ahead of its files takes its
+// stored mode once they are written.
 TEST_F(ZipReaderTest, PlacesMetFarApartKeepTheArchivesOrder)
 {
     constexpr int Between = 40000;
@@ -1530,15 +1541,18 @@ TEST_F(ZipReaderTest, PlacesMetFarApartKeepTheArchivesOrder)
     QObject::connect(&extractor, &ZipEngine::Warning,
                      [&](const QString &name, int warning) { warnings << QStringLiteral("%1 %2").arg(name).arg(warning); });
     EXPECT_EQ(extractor.StartUnzip(), ZipResult::CompletedWithErrors);
-    EXPECT_EQ(warnings, QStringList({QStringLiteral("late/below.txt %1").arg(ZipResult::WarnCannotWriteFile),
-                                     QStringLiteral("d7/f7/ %1").arg(ZipResult::WarnCannotWriteFile)}));
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("same.txt %1").arg(ZipResult::WarnNameRepeated),
+                                     QStringLiteral("late %1").arg(ZipResult::WarnFolderInTheWay),
+                                     QStringLiteral("d7/f7 %1").arg(ZipResult::WarnFolderInTheWay)}));
     EXPECT_EQ(readFile(folder + QStringLiteral("/same.txt")), QByteArray("the last version"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/locked/inside.txt")), QByteArray("written before its folder takes its mode"));
     struct stat locked;
     ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/locked")).constData(), &locked), 0);
     EXPECT_EQ(locked.st_mode & 07777, 0555u);
-    EXPECT_EQ(readFile(folder + QStringLiteral("/d7/f7")), QByteArray("7"));
-    EXPECT_EQ(entriesUnder(folder).size(), Between + 100 + 4) << "every file, the folders d0 to d99 and four more";
+    EXPECT_EQ(readFile(folder + QStringLiteral("/late/below.txt")), QByteArray("cannot be below a file"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/d7/f7")).isDir());
+    EXPECT_EQ(entriesUnder(folder).size(), Between + 100 + 5)
+        << "every file but d7/f7, which is a folder, the folders d0 to d99, and same.txt, locked, its file, late and its file";
 }
 
 // Restored modes lose the write bits for group and others that the user's mask removes

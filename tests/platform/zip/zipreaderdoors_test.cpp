@@ -140,6 +140,7 @@ TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
         {"platform/zip/zipresult.h", 4, "the codes"},
         {"platform/zip/zipresult.cpp", 12, "the codes' texts and kinds"},
         {"platform/zip/zipunzipoperation.h", 1, "the links the restore made"},
+        {"platform/zip/zipentryplaces.cpp", 3, "where entries meet is judged by the places a restore gives them, for Test and Restore alike"},
         {"platform/zip/zipunzipoperation.cpp", 8, "the restore places what it restores by the rules and the links it made, and names what the file system refuses"},
         {"platform/zip/ziptestoperation.cpp", 3, "Test asks the door"},
         {"program/viewers/listedentries.h", 1, "the viewer judges a restore of every entry"},

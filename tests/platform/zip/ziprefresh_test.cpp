@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <unistd.h>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -275,6 +279,94 @@ TEST_F(ZipRefreshTest, AnUnchangedFileWhoseEntryIsDamagedIsCompressedAgain)
         EXPECT_TRUE(unzipTests(archive()));
         EXPECT_TRUE(sevenZipTests(archive()));
         EXPECT_EQ(entry(QStringLiteral("hurt.txt")), asText(content));
+    }
+}
+
+// A path that changed kind between two runs (a file became a folder, a folder a file, a
+// link to another disk a real folder, a folder such a link): the refreshed archive holds
+// what a new backup of the sources holds, and besides it the file deleted since, which
+// a refresh keeps; Restore, unzip and 7-Zip give back exactly that.
+TEST_F(ZipRefreshTest, APathThatChangedKindIsStoredAsANewBackupStoresIt)
+{
+    const QString elsewhere = m_dir.filePath(QStringLiteral("other-disk/photos"));
+    writeFile(elsewhere + QStringLiteral("/far.jpg"), "on the other disk\n");
+    const auto link = [&elsewhere](const QString &path) {
+        ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const auto folder = [](const QString &path) {
+        writeFile(path + QStringLiteral("/inner.txt"), "inside the folder\n");
+        writeFile(path + QStringLiteral("/sub/deeper.txt"), "deeper\n");
+    };
+    const auto file = [](const QString &path) { writeFile(path, "a file\n"); };
+    const auto remove = [](const QString &path) {
+        if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir())
+            QFile::remove(path);
+        else
+            QDir(path).removeRecursively();
+    };
+    struct Change
+    {
+        const char *what;
+        std::function<void(const QString &)> before, after;
+    };
+    const QList<Change> changes{
+        {"a file became a folder", file, folder},
+        {"a folder became a file", folder, file},
+        {"a link to another disk became a folder", link, folder},
+        {"a folder became a link to another disk", folder, link},
+    };
+    for (qsizetype index = 0; index < changes.size(); ++index) {
+        const Change &change = changes[index];
+        SCOPED_TRACE(change.what);
+        const QString root = m_dir.filePath(QStringLiteral("kind%1").arg(index));
+        const QString src = root + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/same.txt"), "unchanged\n");
+        writeFile(src + QStringLiteral("/gone.txt"), "deleted after the first run\n");
+        change.before(src + QStringLiteral("/x"));
+        const auto backUp = [&src](const QString &archive) {
+            ZipEngine engine;
+            engine.setRecurseSubfolders(true);
+            engine.AddFileSpec(src);
+            engine.setArchivePath(archive);
+            return engine.StartZip();
+        };
+        const QString refreshed = root + QStringLiteral("/refreshed.zip");
+        ASSERT_EQ(backUp(refreshed), ZipResult::Success);
+        QFile::remove(src + QStringLiteral("/gone.txt"));
+        remove(src + QStringLiteral("/x"));
+        change.after(src + QStringLiteral("/x"));
+        EXPECT_EQ(backUp(refreshed), ZipResult::Success);
+        const QString fresh = root + QStringLiteral("/fresh.zip");
+        ASSERT_EQ(backUp(fresh), ZipResult::Success);
+
+        const QString gone = src.mid(1) + QStringLiteral("/gone.txt");
+        QStringList entries = listEntries(fresh);
+        entries.append(gone);
+        entries.sort();
+        EXPECT_EQ(listEntries(refreshed), entries);
+        EXPECT_TRUE(unzipTests(refreshed));
+        const QString expectedFolder = root + QStringLiteral("/expected");
+        ASSERT_EQ(extractOf(fresh, expectedFolder).result, ZipResult::Success);
+        QMap<QString, QByteArray> expected = treeOf(expectedFolder);
+        expected.insert(gone, "deleted after the first run\n");
+        const QString byEngine = root + QStringLiteral("/by-engine");
+        EXPECT_EQ(extractOf(refreshed, byEngine).result, ZipResult::Success);
+        EXPECT_EQ(treeOf(byEngine), expected);
+        const QString byUnzip = root + QStringLiteral("/by-unzip");
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), refreshed, QStringLiteral("-d"), byUnzip}).exitCode, 0);
+        EXPECT_EQ(treeOf(byUnzip), expected);
+        // 7-Zip makes no link that leads out of the folder it extracts to: links aside, the same.
+        const QString by7z = root + QStringLiteral("/by-7z");
+        run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + by7z, refreshed});
+        QMap<QString, QByteArray> by7zTree = treeOf(by7z);
+        QMap<QString, QByteArray> expectedOf7z = expected;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            if (it.value().startsWith("-> ")) {
+                expectedOf7z.remove(it.key());
+                by7zTree.remove(it.key());
+            }
+        }
+        EXPECT_EQ(by7zTree, expectedOf7z);
     }
 }
 

@@ -320,12 +320,12 @@ TEST_F(ZipRestoreKeepsTest, NamesAreResolvedAndTooLongNamesSaySo)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("h.txt"))));
-    // The test names the name a restore refuses wherever it restores to; a name too long
-    // for one file system is no fault of the archive.
+    // The test names each name a restore refuses wherever it restores to: one that leads
+    // outside, and one with a part or a path longer than any file system takes.
     const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
     EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
-    EXPECT_EQ(test.warnedNames, QStringList{QStringLiteral("g/../../h.txt")});
-    EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnUnsafeName});
+    EXPECT_EQ(test.warnedNames, (QStringList{QStringLiteral("g/../../h.txt"), QString::fromUtf8(longName), QString::fromUtf8(deep)}));
+    EXPECT_EQ(test.warnings, (QList<int>{ZipResult::WarnUnsafeName, ZipResult::WarnNameTooLong, ZipResult::WarnNameTooLong}));
 }
 
 // Delete refuses with the reason that holds, and leaves an archive whose structure a

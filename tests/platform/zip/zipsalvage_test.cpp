@@ -540,6 +540,106 @@ TEST_F(ZipSalvageTest, OurLargeEntryIsCheckedByItsDescriptorWhereItsRecordIsWron
     }
 }
 
+// The central record of the entry named so: where it starts.
+qsizetype centralRecordOf(const QByteArray &bytes, const QByteArray &name)
+{
+    qsizetype record = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    while (record >= 0 && bytes.mid(record + 46, u16At(bytes, record + 28)) != name)
+        record = bytes.indexOf(QByteArray("PK\x01\x02", 4), record + 4);
+    return record;
+}
+
+// An entry whose central CRC and the CRC its local header or data descriptor repeats are
+// both damaged (each another bit), its data intact, once was withheld, where unzip and
+// 7-Zip write it with an error: which of the data and the records is damaged cannot be
+// told. Now Restore writes it with an error of its own, as they do (never over a file
+// already there), and Test names it. Data damaged under records that agree stay withheld.
+TEST_F(ZipSalvageTest, AnEntryWhoseTwoCrcsDisagreeIsWrittenWithAnError)
+{
+    const QString root = path(QStringLiteral("src"));
+    const QByteArray text = sampleText(200, 9);
+    writeFile(root + QStringLiteral("/doc.txt"), text);
+    writeFile(root + QStringLiteral("/other.txt"), sampleText(20, 10));
+    const QString deflated = path(QStringLiteral("deflated.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), deflated, QStringLiteral("doc.txt"), QStringLiteral("other.txt")}, root).exitCode, 0);
+    // Larger than a restore reads whole before it writes.
+    const QByteArray large = noise(300 << 10, 11);
+    writeFile(root + QStringLiteral("/large.bin"), large);
+    const QString stored = path(QStringLiteral("stored.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q0"), stored, QStringLiteral("large.bin"), QStringLiteral("other.txt")}, root).exitCode, 0);
+    const QString streamed = path(QStringLiteral("streamed.zip"));
+    ASSERT_EQ(writeStreamedStoredArchive(streamed).exitCode, 0);
+    const QByteArray streamedText = QByteArray("first file\n").repeated(100);
+
+    struct Damage
+    {
+        const char *what;
+        QString archive;
+        QByteArray name, content;
+        enum { LocalCrc, DescriptorCrc, Data } second;
+        bool existing; // a file of the name is in the folder already
+        int warning;
+        bool written;
+    };
+    const QList<Damage> damages{
+        {"central and local CRC, deflated", deflated, "doc.txt", text, Damage::LocalCrc, false, ZipResult::WarnCrcDisputed, true},
+        {"central and descriptor CRC, stored", streamed, "a.txt", streamedText, Damage::DescriptorCrc, false, ZipResult::WarnCrcDisputed, true},
+        {"the same, over a file there", streamed, "a.txt", streamedText, Damage::DescriptorCrc, true, ZipResult::WarnCrcError, false},
+        {"central and local CRC, a large file", stored, "large.bin", large, Damage::LocalCrc, false, ZipResult::WarnCrcDisputed, true},
+        {"the same, over a file there", stored, "large.bin", large, Damage::LocalCrc, true, ZipResult::WarnCrcError, false},
+        {"a byte of the data, the records agreeing", streamed, "a.txt", streamedText, Damage::Data, false, ZipResult::WarnCrcError, false},
+    };
+    for (qsizetype index = 0; index < damages.size(); ++index) {
+        const Damage &d = damages[index];
+        SCOPED_TRACE(d.what);
+        QByteArray bytes = readFile(d.archive);
+        const qsizetype record = centralRecordOf(bytes, d.name);
+        ASSERT_GE(record, 0);
+        const qsizetype header = qFromLittleEndian<quint32>(bytes.constData() + record + 42);
+        const qsizetype data = header + 30 + u16At(bytes, header + 26) + u16At(bytes, header + 28);
+        const qsizetype compressed = qFromLittleEndian<quint32>(bytes.constData() + record + 20);
+        if (d.second == Damage::Data) {
+            bytes = flipped(bytes, data + compressed / 2, 3);
+        } else {
+            bytes = flipped(bytes, record + 16, 2);
+            const qsizetype descriptor = data + compressed;
+            const qsizetype crc = d.second == Damage::LocalCrc ? header + 14
+                : bytes.mid(descriptor, 4) == QByteArray("PK\x07\x08", 4) ? descriptor + 4
+                                                                              : descriptor;
+            bytes = flipped(bytes, crc + 1, 5);
+        }
+        const QString damaged = path(QStringLiteral("damaged%1.zip").arg(index));
+        writeFile(damaged, bytes);
+        const QString folder = path(QStringLiteral("out%1").arg(index));
+        const QString file = folder + u'/' + QString::fromLatin1(d.name);
+        if (d.existing)
+            writeFile(file, "the user's own\n");
+        const Outcome extracted = extractOf(damaged, folder);
+        EXPECT_EQ(extracted.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(extracted.warnedNames, QStringList{QString::fromLatin1(d.name)});
+        EXPECT_EQ(extracted.warnings, QList<int>{d.warning});
+        EXPECT_EQ(QFileInfo::exists(file), d.written || d.existing);
+        if (d.written) {
+            EXPECT_TRUE(readFile(file) == d.content);
+        }
+        if (d.existing) {
+            EXPECT_EQ(readFile(file), QByteArray("the user's own\n"));
+        }
+        const Outcome tested = operate(damaged, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(tested.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(tested.warnedNames, QStringList{QString::fromLatin1(d.name)});
+        EXPECT_EQ(tested.warnings, QList<int>{d.written || d.existing ? int(ZipResult::WarnCrcDisputed) : int(ZipResult::WarnCrcError)});
+        // unzip writes it too, and says its CRC is bad.
+        const QString byUnzip = path(QStringLiteral("unzip%1").arg(index));
+        const ZipTestTools::Run unzip = run(QStringLiteral("unzip"), {QStringLiteral("-q"), damaged, QStringLiteral("-d"), byUnzip});
+        EXPECT_NE(unzip.exitCode, 0);
+        EXPECT_TRUE(unzip.output.contains(QStringLiteral("bad CRC"))) << unzip.output.toStdString();
+        if (d.second != Damage::Data) {
+            EXPECT_TRUE(readFile(byUnzip + u'/' + QString::fromLatin1(d.name)) == d.content);
+        }
+    }
+}
+
 // Entries under the traditional encryption (zip -P). One bit in an entry's central CRC
 // once lost it as "the password is missing or wrong", and a byte of damaged data was
 // blamed on the password that opened the other 23. Now the CRC is read from the local

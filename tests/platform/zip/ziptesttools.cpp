@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
+#include <unistd.h>
 #include <utime.h>
 #include <zlib.h>
 
@@ -117,6 +121,27 @@ QMap<QString, QByteArray> filesOf(const QString &root)
         files.insert(QDir(root).relativeFilePath(file), readFile(file));
     }
     return files;
+}
+
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString name = QDir(root).relativeFilePath(path);
+        if (info.isSymLink()) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            tree.insert(name, "-> " + QByteArray(target, std::max<ssize_t>(length, 0)));
+        } else if (info.isDir()) {
+            tree.insert(name + u'/', {});
+        } else {
+            tree.insert(name, readFile(path));
+        }
+    }
+    return tree;
 }
 
 QByteArray sampleText(int lines, int seed)

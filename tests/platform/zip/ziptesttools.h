@@ -42,6 +42,9 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
 QByteArray readFile(const QString &path);
 // The files below `root`: path relative to it -> bytes.
 QMap<QString, QByteArray> filesOf(const QString &root);
+// Everything below `root`, by path relative to it: each file with its bytes, each link
+// (never followed) with its target, each folder by its path ending in "/".
+QMap<QString, QByteArray> treeOf(const QString &root);
 // Text that compresses like ordinary documents.
 QByteArray sampleText(int lines, int seed);
 // Bytes that do not compress, the same on every run.

@@ -257,7 +257,64 @@ TEST_F(ViewerOperations, CraftedNamesNeverReachOutsideTheTarget)
               QStringList{"target"});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
     EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")).size(), 3) << results.join('\n').toStdString();
-    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+    EXPECT_EQ(results.last(), "Unzipping incomplete: some files were not restored, or may be damaged; each is named above.");
+}
+
+// A restore that left out a file it was to restore (one it refused, one a link gave way
+// for, one of two of one name), or was stopped, is not said to have completed, in its
+// results and its status line; one that restored everything is.
+TEST_F(ViewerOperations, ARestoreThatLeftFilesOutOrWasStoppedSaysSo)
+{
+    const QString incomplete = "Unzipping incomplete: some files were not restored, or may be damaged; each is named above.";
+    const struct
+    {
+        const char *what;
+        QString script; // Python's, writing the archive z
+        bool stop; // Stop, when the restore asks about a.txt, which is there
+        QString last, status;
+    } cases[] = {
+        {"every file restored", "z.writestr('a.txt', 'a\\n')\nz.writestr('b.txt', 'b\\n')\n", false,
+         "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success), "Unzipping completed."},
+        {"a name leading outside", "z.writestr('b.txt', 'b\\n')\nz.writestr('../c.txt', 'c\\n')\n", false, incomplete,
+         "Unzipping incomplete."},
+        {"a link where the archive holds a folder",
+         "i = zipfile.ZipInfo('d')\ni.create_system = 3\ni.external_attr = 0o120777 << 16\nz.writestr(i, '/')\n"
+         "z.writestr('d/e.txt', 'e\\n')\n",
+         false, incomplete, "Unzipping incomplete."},
+        {"two entries of one name", "z.writestr('b.txt', 'first\\n')\nz.writestr('b.txt', 'second\\n')\n", false,
+         incomplete, "Unzipping incomplete."},
+        {"stopped", "z.writestr('b.txt', 'b\\n')\nz.writestr('a.txt', 'a\\n')\nz.writestr('c.txt', 'c\\n')\n", true,
+         "Unzipping stopped: " + ZipEngine::CodeText(0, ZipResult::Aborted), "Unzipping stopped."},
+    };
+    viewer->show();
+    bool stopAtA = false;
+    QObject::connect(viewer->xZip, &ZipEngine::UnzipPreprocessingFile, viewer.get(),
+                     [&](const QString &name, QString &, bool &, bool existing) {
+                         if (name == "a.txt" && existing && stopAtA)
+                             QTest::mouseClick(viewer->cmdAbort, Qt::LeftButton);
+                     },
+                     Qt::DirectConnection);
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = dir.filePath(QStringLiteral("case%1.zip").arg(index));
+        const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                           {"-W", "ignore", "-c",
+                                            "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + c.script + "z.close()\n",
+                                            archive});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        open(archive);
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(index++));
+        stopAtA = c.stop;
+        if (c.stop) {
+            writeFile(out + "/a.txt", "kept");
+            script.answerNextBox({QMessageBox::Yes});
+        }
+        restore(out);
+        ASSERT_FALSE(results.isEmpty());
+        EXPECT_EQ(results.last(), c.last) << results.join('\n').toStdString();
+        EXPECT_EQ(viewer->lblStatus->text(), c.status);
+    }
 }
 
 TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
@@ -324,7 +381,8 @@ TEST_F(ViewerOperations, OverwriteQuestionAnswersAsATable)
             expected = QStringList{"Replacing f1.txt", "Replacing f2.txt"};
         EXPECT_EQ(replacing, expected);
         EXPECT_EQ(results.contains("Unzipping f3.txt"), c.missingRestored);
-        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, c.result));
+        EXPECT_EQ(results.last(), (c.result == ZipResult::Aborted ? "Unzipping stopped: " : "Unzipping completed: ")
+                                      + ZipEngine::CodeText(0, c.result));
     }
 }
 
@@ -619,10 +677,10 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     }
 }
 
-// Without paths, a file whose name a link of the same restore took a moment before is
-// not the subject of an overwrite question: it is named as not written through a link,
-// and the link stays as it was made.
-TEST_F(ViewerOperations, TheRestoresOwnLinkIsNotOfferedForOverwriting)
+// Without paths, a link and a file of one name meet: the later (the file) is restored,
+// the link is named as left out, and nobody is asked about overwriting what the same
+// restore made.
+TEST_F(ViewerOperations, ALinkAndAFileOfOneNameRestoreTheLaterUnasked)
 {
     const QString archive = dir.filePath("link.zip");
     const ZipTestTools::Run made = run(TestEnvironment::python(),
@@ -643,11 +701,12 @@ TEST_F(ViewerOperations, TheRestoresOwnLinkIsNotOfferedForOverwriting)
     script.boxes.clear();
     restore(out, [](frmUnzip &dialog) { dialog.chkPreservePaths->setChecked(false); });
     EXPECT_TRUE(script.boxes.isEmpty()) << (script.boxes.isEmpty() ? "" : script.boxes.first().text.toStdString());
-    EXPECT_EQ(QFileInfo(out + "/f.txt").symLinkTarget(), out + "/target.txt");
+    EXPECT_FALSE(QFileInfo(out + "/f.txt").isSymLink());
+    EXPECT_EQ(readFile(out + "/f.txt"), "the file\n");
     EXPECT_EQ(readFile(out + "/other.txt"), "other\n");
     EXPECT_FALSE(QFileInfo::exists(out + "/target.txt"));
     EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")),
-              QStringList{"Warning: b/f.txt: " + ZipEngine::CodeText(1, ZipResult::WarnThroughLink)})
+              QStringList{"Warning: a/f.txt: " + ZipEngine::CodeText(1, ZipResult::WarnNameRepeated)})
         << results.join('\n').toStdString();
 }
 

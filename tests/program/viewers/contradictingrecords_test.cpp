@@ -63,7 +63,7 @@ TEST_F(ViewerOperations, RestoreWritesNothingTheArchivesRecordsContradict)
         EXPECT_EQ(verdict.wrong, QStringList()) << results.join('\n').toStdString();
         EXPECT_EQ(verdict.silentlyLost, QStringList()) << results.join('\n').toStdString();
         EXPECT_EQ(verdict.whole, pathsBelow(src).size() - c.lost) << results.join('\n').toStdString();
-        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::CompletedWithErrors));
+        EXPECT_EQ(results.last(), "Unzipping incomplete: some files were not restored, or may be damaged; each is named above.");
     }
 }
 

@@ -355,7 +355,7 @@ TEST_F(UnwritablePlacesInside, DISABLED_EveryFileNotWrittenIsNamedAndTheReasonSa
         // A restore that wrote no file failed, and says why.
         EXPECT_EQ(results.last(), notWritten == 12
                                       ? "Unzipping failed: " + ZipEngine::CodeText(0, ZipResult::NoFileRestoredUnwritable)
-                                      : "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+                                      : QString("Unzipping incomplete: some files were not restored, or may be damaged; each is named above."));
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(ViewerOperations, ARestoreIntoAReadOnlyFolderNamesEachFileAndKeepsItsMode
         EXPECT_FALSE(results.contains(QStringLiteral("Unzipping ") + file)) << file;
     }
     EXPECT_TRUE(results.contains("Unzipping c.txt"));
-    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+    EXPECT_EQ(results.last(), "Unzipping incomplete: some files were not restored, or may be damaged; each is named above.");
     ::chmod(QFile::encodeName(out + "/sub").constData(), 0755);
 }
 
@@ -469,15 +469,15 @@ TEST_F(ViewerOperations, AFileStopLeavesUnwrittenKeepsNoLineOfItsOwn)
     script.answerNextBox({QMessageBox::Yes});
     restore(out);
     EXPECT_EQ(script.boxes.size(), 1);
-    EXPECT_EQ(results, QStringList({"Unzipping a.txt", "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Aborted)}));
+    EXPECT_EQ(results, QStringList({"Unzipping a.txt", "Unzipping stopped: " + ZipEngine::CodeText(0, ZipResult::Aborted)}));
     EXPECT_EQ(readFile(out + "/a.txt"), "from the archive");
     EXPECT_EQ(readFile(out + "/b.txt"), "kept");
 }
 
 // Names that differ only by an empty or a "." part name one file, as a name the archive
-// holds twice does: each later one asks before it replaces the file, none overwrites it
-// unasked.
-TEST_F(ViewerOperations, NamesThatDifferOnlyByEmptyOrDotPartsAskBeforeReplacing)
+// holds twice does: the last of them is restored, each one before it is named as left
+// out, and none is written only to be replaced (nobody is asked).
+TEST_F(ViewerOperations, NamesThatDifferOnlyByEmptyOrDotPartsAreOneFile)
 {
     const QString archive = dir.filePath("same.zip");
     ASSERT_EQ(run(TestEnvironment::python(), {"-c", "import sys, zipfile\n"
@@ -487,13 +487,11 @@ TEST_F(ViewerOperations, NamesThatDifferOnlyByEmptyOrDotPartsAskBeforeReplacing)
                                                     "z.close()\n", archive}).exitCode, 0);
     open(archive);
     const QString out = dir.filePath("out");
-    script.answerNextBox({QMessageBox::Yes});
-    script.answerNextBox({QMessageBox::No});
-    script.answerNextBox({QMessageBox::Yes});
     restore(out);
-    EXPECT_EQ(script.boxes.size(), 3);
-    EXPECT_EQ(results, QStringList({"Unzipping a/b", "Replacing a//b", "Replacing a/b",
-                                    "1 existing file was kept, not overwritten: a/./b",
-                                    "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success)}));
+    EXPECT_EQ(script.boxes.size(), 0);
+    const QString leftOut = ": " + ZipEngine::CodeText(1, ZipResult::WarnNameRepeated);
+    EXPECT_EQ(results, QStringList({"Warning: a/b" + leftOut, "Warning: a//b" + leftOut, "Warning: a/./b" + leftOut,
+                                    "Unzipping a/b",
+                                    "Unzipping incomplete: some files were not restored, or may be damaged; each is named above."}));
     EXPECT_EQ(readFile(out + "/a/b"), "4");
 }

@@ -75,9 +75,9 @@ QStringList shownEntries(const ListedEntriesView &list, int column = ListedEntri
 
 // The viewer marks every entry a restore refuses with the restore's reason, and no
 // other: a name from the root or climbing out, one holding a NUL, one too long for the
-// file system (a part, or the whole path), and an entry at or below the place of a link
-// an earlier entry makes (after resolving its ".."). A name that only starts like a
-// link's is restored.
+// file system (a part, or the whole path), and a link that a later entry takes the place
+// of: an entry below it (after resolving its ".."; or listed before it), which makes a
+// folder there, or one of its name. A name that only starts like a link's leaves the link as it is.
 TEST_F(ViewerOperations, EveryEntryARestoreRefusesIsMarkedWithItsReason)
 {
     const QByteArray longPart = QByteArray(300, 'n') + ".txt";
@@ -93,13 +93,17 @@ TEST_F(ViewerOperations, EveryEntryARestoreRefusesIsMarkedWithItsReason)
     };
     const QList<Case> cases{
         {{"ok.txt", "sound\n"}, "", "ok.txt", 0},
-        {linkTo("lnk", "elsewhere"), "", "lnk  (symbolic link)", 0},
-        {{"lnk/through.txt", "through\n"}, "lnk", "through.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"lnk/deeper/more.txt", "deeper\n"}, "lnk/deeper", "more.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
-        {{"sub/../lnk/back.txt", "back\n"}, "sub/../lnk", "back.txt  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {linkTo("lnk", "elsewhere"), "", "lnk  (symbolic link)  (left out: a folder of its name)", ZipResult::WarnFolderInTheWay},
+        {{"lnk/through.txt", "through\n"}, "lnk", "through.txt", 0},
+        {{"lnk/deeper/more.txt", "deeper\n"}, "lnk/deeper", "more.txt", 0},
+        {{"sub/../lnk/back.txt", "back\n"}, "sub/../lnk", "back.txt", 0},
         {{"lnkbeside.txt", "beside\n"}, "", "lnkbeside.txt", 0},
-        {linkTo("sub/twice", "a"), "sub", "twice  (symbolic link)", 0},
-        {{"sub/twice", "at the link's place\n"}, "sub", "twice  (through a symbolic link)", ZipResult::WarnThroughLink},
+        {{"early/x.txt", "early\n"}, "early", "x.txt", 0},
+        {linkTo("early", "elsewhere"), "", "early  (symbolic link)  (left out: a folder of its name)", ZipResult::WarnFolderInTheWay},
+        {linkTo("kept", "elsewhere"), "", "kept  (symbolic link)", 0},
+        {{"keptbeside.txt", "beside\n"}, "", "keptbeside.txt", 0},
+        {linkTo("sub/twice", "a"), "sub", "twice  (symbolic link)  (left out: a later entry has its name)", ZipResult::WarnNameRepeated},
+        {{"sub/twice", "at the link's place\n"}, "sub", "twice", 0},
         {{"long/" + longPart, "long\n"}, "long", longPart + "  (too long for the file system)", ZipResult::WarnNameTooLong},
         {{deepFolder + "/deep.txt", "deep\n"}, deepFolder, "deep.txt  (too long for the file system)", ZipResult::WarnNameTooLong},
         {{"../up.txt", "up\n"}, "..", "up.txt  (climbs out of the folder)", ZipResult::WarnUnsafeName},
@@ -133,9 +137,11 @@ TEST_F(ViewerOperations, EveryEntryARestoreRefusesIsMarkedWithItsReason)
     EXPECT_TRUE(warned.isEmpty()) << warned.join('\n').toStdString();
     EXPECT_EQ(ZipTestTools::readFile(target + "/ok.txt"), "sound\n");
     EXPECT_EQ(ZipTestTools::readFile(target + "/lnkbeside.txt"), "beside\n");
-    EXPECT_EQ(QFileInfo(target + "/lnk").symLinkTarget(), target + "/elsewhere");
-    EXPECT_EQ(QFileInfo(target + "/sub/twice").symLinkTarget(), target + "/sub/a");
-    EXPECT_EQ(pathsBelow(target), QStringList({"lnk", "lnkbeside.txt", "ok.txt", "sub/twice"}));
+    EXPECT_EQ(ZipTestTools::readFile(target + "/lnk/through.txt"), "through\n");
+    EXPECT_EQ(ZipTestTools::readFile(target + "/sub/twice"), "at the link's place\n");
+    EXPECT_EQ(QFileInfo(target + "/kept").symLinkTarget(), target + "/elsewhere");
+    EXPECT_EQ(pathsBelow(target), QStringList({"early/x.txt", "kept", "keptbeside.txt", "lnk/back.txt", "lnk/deeper/more.txt", "lnk/through.txt",
+                                               "lnkbeside.txt", "ok.txt", "sub/twice"}));
 }
 
 // The Attributes cell shows the seven attribute letters, and after them an entry's
