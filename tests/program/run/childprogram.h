@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // The built program as a child process in a world of its own: its program folder, home,
@@ -89,6 +91,9 @@ public:
     void signal(int number);
     // Sets a variable of the environment of the programs started next.
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // The program's clock where the test moves it (ChildClock): a run's end is awaited by
+    // what that clock showed at the start. The system's clock otherwise.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // How long a test waits for the program to do what it expects (start, reach back, run
@@ -144,8 +149,9 @@ private:
     QTemporaryDir m_world;
     uid_t m_user;
     QProcess m_process;
-    // When the program start() made was started, to the second.
+    // When the program start() made was started, to the second, by its clock.
     QDateTime m_started;
+    std::function<QDateTime()> m_now;
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
     QStringList m_faults;
