@@ -244,8 +244,10 @@ QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fil
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
 // false when the run is not to go on; else `plan` says what becomes of the old archive
 // once the new one is in place.
+// `within`: the folder the run writes under (the destination's base folder), whose
+// folders the record's entries are looked for in.
 bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStringList &entries,
-                             PendingArchive::Plan &plan)
+                             const QString &within, PendingArchive::Plan &plan)
 {
     const SharedFolderFile::Folder folder = destinationFolder();
     QMap<int, QString> copies;
@@ -261,12 +263,19 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     QMap<int, QString> paths;
     for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy)
         paths.insert(copy.key(), DestinDir + copy.value());
-    const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
+    const ArchiveRecord::Holdings holdings =
+        ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries, within);
+    if (!holdings.unreadable.isEmpty())
+        Trace(QStringLiteral("The record of the archives this backup wrote, in ") + modProfile::ZVBFile + u' ' +
+                  holdings.unreadable + QStringLiteral(": this run takes no file under the name ") + OUTFILE +
+                  QStringLiteral(" for its own, and deletes none of them."),
+              true, true);
     plan.ownCopies = holdings.ownCopies;
+    plan.copiesWritten = holdings.copiesWritten;
     plan.oldIdentity = holdings.archive;
     plan.oldFile = holdings.archiveFile;
     plan.oldPieces = holdings.archivePieces;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.
     const auto keepLast = [main] {
@@ -373,6 +382,8 @@ bool Backup()
 
     CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     const bool nativeWrite = cd && cd->NativeWrite() != 0;
+    // The destination's base folder, below which the run sees the folders it wrote in.
+    QString baseFolder;
     if (nativeWrite) {
         const auto *general = main->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
         const QString temp = general ? general->PathForTempText() : QString();
@@ -407,6 +418,7 @@ bool Backup()
         }
         if (!makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
+        baseFolder = settings.baseDir;
         // The folders below are made one level each and silently: when one cannot be
         // made, the zip fails and says so.
         if (settings.custom && settings.dated && !settings.orChosen)
@@ -455,7 +467,7 @@ bool Backup()
         PendingArchive::Plan plan;
         // The pieces of a spanned archive may be on disks taken out by the end.
         plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
-        if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
+        if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), baseFolder, plan))
             return false;
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;

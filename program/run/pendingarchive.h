@@ -49,6 +49,9 @@ struct Plan
     // The numbered copies of the archive this configuration made that are there, by
     // number, with their identities: the only ones it ever deletes.
     QMap<int, QString> ownCopies;
+    // Their numbers, the oldest written first, as the record says (see
+    // ArchiveRecord::Holdings::copiesWritten): "Keep last" deletes the oldest.
+    QList<int> copiesWritten;
     // With Overwrite: the own copy that holds the archive the new one replaces, when another
     // moved it aside from the archive's name (see ArchiveRecord::Holdings::lastCopy); it
     // goes once the new archive is in place. -1 otherwise.
