@@ -221,14 +221,17 @@ QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString 
     return missing;
 }
 
-// Why the archive under the name cannot be refreshed, as the log says it: a part of a set
-// spanned over disks, or a split set with pieces missing. Empty when it can be.
+// Why the archive under the name cannot be refreshed, as the log says it: another's (the
+// record does not know it), a part of a set spanned over disks, or a split set with pieces
+// missing. Empty when it can be.
 QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
-                      bool inPlace)
+                      bool inPlace, bool foreign)
 {
     const QString front = QStringLiteral("The archive ") + OUTFILE;
     const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
                                          "numbered copy, as Create New File keeps it.");
+    if (foreign)
+        return front + QStringLiteral(" is not one this backup wrote, which it cannot refresh") + after;
     if (!partOfSpannedSet && !ZipDirectory::isPieceOfSet(OUTFILE))
         return {};
     // A part without end records that count pieces before it is the first or a middle part of a spanned set.
@@ -314,12 +317,13 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
         // (another's is under the name, or it is spanned over disks, or written in place),
         // the new archive is made from the sources and the old one is kept as Create New
-        // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
-        // updated as a whole and replaced by the updated set.
-        if (const QString why = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace); !why.isEmpty())
-            Trace(why, false, true);
-        else
-            plan.refresh = !plan.foreignOld;
+        // File keeps it, no copy deleted: a warning, which the run's end says again. A split
+        // set whose pieces all lie beside it is updated as a whole and replaced by the
+        // updated set.
+        plan.unrefreshed = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace, plan.foreignOld);
+        if (!plan.unrefreshed.isEmpty())
+            Trace(plan.unrefreshed, true, true);
+        plan.refresh = plan.unrefreshed.isEmpty();
         plan.keepOld = !plan.refresh;
         return true;
     case 3:

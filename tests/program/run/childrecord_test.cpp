@@ -1144,4 +1144,57 @@ TEST_F(ChildRecordTest, ARecordThatCannotBeReadIsSaidOnceAndNothingIsDeleted)
     }
 }
 
+// A Refresh whose archive name holds an archive another configuration wrote cannot update
+// it: a new archive is made, and the other's is kept whole as a numbered copy. Run by hand,
+// the run says so in its completion box, which stays until it is read, and as a warning
+// among Backup Results, not only in the log.
+TEST_F(ChildRecordTest, ARefreshThatCannotRefreshSaysSoWhereTheUserLooks)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Other", {source}, dest, "Full.zip", 1, 0);
+    ASSERT_TRUE(runWith(child, "Other", source, "the other's"));
+    const QByteArray others = RunFiles::read(dest + "/Full.zip");
+    child.byHandOnly("Other");
+    child.writeScheduled("Mine", {source}, dest, "Full.zip", 2, 0);
+    child.byHandOnly("Mine");
+    child.setOption("ShowMessage", "1");
+    child.setOption("ShowSummary", "1");
+
+    // The hand goes into the program started by hand next.
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Mine"); }, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+    const QString why = "The archive " + dest + "/Full.zip is not one this backup wrote, which it cannot refresh";
+    ASSERT_TRUE(hand.waitForText(ChildOutput::Completed)) << child.applicationLog().join('\n').toStdString();
+    QStringList boxes;
+    for (const QJsonValue &window : hand.windows()) {
+        if (window["text"].toString().contains(ChildOutput::Completed))
+            boxes << window["text"].toString();
+    }
+    EXPECT_EQ(boxes.filter(why).size(), 1) << boxes.join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForWindow("Backup Results", "")) << child.applicationLog().join('\n').toStdString();
+    QStringList results;
+    for (const ChildHand::ShownRow &row : hand.shownRows("lvLog"))
+        results << row.texts.value(0);
+    EXPECT_EQ(results.filter(why).size(), 1) << results.join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForNoWindow("Backup Results", ""));
+    child.stop();
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(log.filter(why).filter(QRegularExpression("\\|True$")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Mine", "Backup", "Status"), "OK");
+    EXPECT_EQ(RunFiles::read(dest + "/Full1.zip"), others) << shownFolder(dest).toStdString();
+}
+
 } // namespace
