@@ -221,27 +221,26 @@ QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString 
     return missing;
 }
 
-// Why the archive under the name cannot be refreshed, as the log says it: another's (the
-// record does not know it), a part of a set spanned over disks, or a split set with pieces
-// missing. Empty when it can be.
+// Why the archive under the name cannot be refreshed, as the log says it: a part of a set
+// spanned over disks, a split set with pieces missing, or else another's (the record does
+// not know it). Empty when it can be.
 QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
                       bool inPlace, bool foreign)
 {
     const QString front = QStringLiteral("The archive ") + OUTFILE;
     const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
                                          "numbered copy, as Create New File keeps it.");
+    if (partOfSpannedSet || ZipDirectory::isPieceOfSet(OUTFILE)) {
+        // A part without end records that count pieces before it is the first or a middle part of a spanned set.
+        if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
+            return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
+        if (const QStringList missing = missingPieces(folder, fileName); !missing.isEmpty())
+            return front + QStringLiteral(" is a split set with pieces missing (") + missing.join(QStringLiteral(", ")) +
+                   QStringLiteral("), which cannot be refreshed") + after;
+    }
     if (foreign)
         return front + QStringLiteral(" is not one this backup wrote, which it cannot refresh") + after;
-    if (!partOfSpannedSet && !ZipDirectory::isPieceOfSet(OUTFILE))
-        return {};
-    // A part without end records that count pieces before it is the first or a middle part of a spanned set.
-    if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
-        return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
-    const QStringList missing = missingPieces(folder, fileName);
-    if (missing.isEmpty())
-        return {};
-    return front + QStringLiteral(" is a split set with pieces missing (") + missing.join(QStringLiteral(", ")) +
-           QStringLiteral("), which cannot be refreshed") + after;
+    return {};
 }
 
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
