@@ -126,11 +126,12 @@ bool ZipFileSink::commit()
         if (m_temp->error() != QFileDevice::NoError)
             return false;
     }
+    const FileDigest::Digest digest = m_digest.take();
     if (m_beforeCommit)
-        m_beforeCommit(m_save->file().handle());
+        m_beforeCommit(m_save->file().handle(), digest);
     const bool done = m_save->commit() || failedWith(m_save->errorNumber());
     if (done)
-        m_writtenFiles = {{m_target, m_digest.take()}};
+        m_writtenFiles = {{m_target, digest}};
     if (m_save->replaced())
         m_replaced = m_save->workingPath();
     m_inTheWay = m_save->inTheWay();
