@@ -3,6 +3,7 @@
 #include "platform/profile/filedigest.h"
 #include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/system/driveinfo.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
@@ -12,11 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace ArchiveRecord {
 
@@ -225,6 +230,15 @@ Entries earlierRecordEntries(const IniFile &file)
     return {{archive, identities}};
 }
 
+// The record's archives as its file keeps them: the Archives key, or where that is missing
+// the keys an earlier version kept.
+Entries recordedArchives(const IniFile &file)
+{
+    return file.contains(RecordSection, QLatin1String(ArchivesKey))
+        ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
+        : earlierRecordEntries(file);
+}
+
 // Whether a regular file is at `path`, looked at without waiting: whatever else another
 // user put at an archive's name (a named pipe) is never read.
 bool archiveRecordIsRegular(const QString &path)
@@ -338,10 +352,7 @@ QSet<QString> othersRecorded(const QString &configuration, const QString &folder
         if (name == own.fileName())
             continue;
         const IniFile other = IniFile::load(own.absoluteDir().filePath(name));
-        const Entries entries = other.contains(RecordSection, QLatin1String(ArchivesKey))
-            ? recordEntriesFrom(other.value(RecordSection, QLatin1String(ArchivesKey)))
-            : earlierRecordEntries(other);
-        for (const auto &[path, written] : entries) {
+        for (const auto &[path, written] : recordedArchives(other)) {
             if (QFileInfo(path).absolutePath() == folder)
                 held.unite(QSet<QString>(written.cbegin(), written.cend()));
         }
@@ -574,19 +585,182 @@ bool ownsOnMedium(const QString &configuration, const QString &identity)
     });
 }
 
-Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
-                  const QStringList &sourceEntries)
+namespace {
+
+// Whether an identity in the record reads as one the program writes: the size in bytes,
+// ":", and the 64 hexadecimal digits of a SHA-256.
+bool archiveRecordIdentityReads(const QString &identity)
 {
-    const IniFile file = IniFile::load(configuration);
-    const bool current = file.contains(RecordSection, QLatin1String(ArchivesKey));
-    const bool earlier = !current && file.contains(RecordSection, QLatin1String(CopiesKey));
-    if (!current && !earlier) {
-        // Run before by a version that kept no record: its archives are known by what they hold.
-        if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
-            return adoptedHoldings(configuration, archive, copies, sourceEntries);
+    static const QRegularExpression form(QStringLiteral("^[0-9]+:[0-9a-f]{64}$"));
+    return form.match(identity).hasMatch();
+}
+
+// What of the Archives key cannot be read, by the path it stands under (none for text
+// that names no path): text that is no entry ("path|identities"), and identities that do
+// not read as one.
+Entries unreadableArchives(const IniFile &file)
+{
+    Entries unreadable;
+    for (const QString &entry : file.value(RecordSection, QLatin1String(ArchivesKey)).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype bar = entry.indexOf(u'|');
+        if (bar <= 0) {
+            unreadable.append({QString(), {entry}});
+            continue;
+        }
+        QStringList identities = entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts);
+        identities.removeIf(archiveRecordIdentityReads);
+        if (!identities.isEmpty())
+            unreadable.append({recordPathFrom(entry.left(bar)), identities});
     }
-    const Entries entries = current ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
-                                    : earlierRecordEntries(file);
+    return unreadable;
+}
+
+// Whether the configuration's last successful run is on record.
+bool archiveRecordRanBefore(const IniFile &file)
+{
+    const QString last = file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).trimmed();
+    return !last.isEmpty() && last != QStringLiteral("Never Run");
+}
+
+// The numbers of the own copies (number: identity), the oldest written first, as the
+// record lists the archive's path, oldest first: a copy renamed to a higher number keeps
+// its age. Of copies with the same bytes, the lower number counts as the older; a copy
+// whose bytes the record lists only under another name of the folder, as older than all.
+QList<int> archiveRecordOldestFirst(const QMap<int, QString> &own, const Entries &entries, const QString &archive)
+{
+    QStringList written;
+    for (const auto &[path, identities] : entries) {
+        if (path == archive)
+            written << identities;
+    }
+    QMap<QString, qsizetype> taken;
+    QList<std::pair<qsizetype, int>> aged;
+    for (auto copy = own.cbegin(); copy != own.cend(); ++copy) {
+        // The copy is the n-th of its bytes: it stands at the n-th entry of them.
+        const qsizetype nth = taken[copy.value()]++;
+        qsizetype at = -1;
+        for (qsizetype n = 0; n <= nth; ++n) {
+            at = written.indexOf(copy.value(), at + 1);
+            if (at < 0)
+                break;
+        }
+        aged.append({at, copy.key()});
+    }
+    std::stable_sort(aged.begin(), aged.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<int> numbers;
+    for (const auto &[at, number] : std::as_const(aged))
+        numbers << number;
+    return numbers;
+}
+
+// The device of the file system at `path` (not through a link); none when it cannot be read.
+std::optional<quint64> archiveRecordDevice(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_dev);
+}
+
+// Whether the run sees the folder `folder` below the folder `within` whole: each level
+// down from `within` looked up in the one above it, opened there, on the one file system
+// (no other disk mounted between), never through a link. `present` says whether it is
+// there; a level that cannot be opened or looked up says nothing.
+bool archiveRecordSeenBelow(const QString &within, quint64 device, const QString &folder, bool &present)
+{
+    const QString relative = QDir(within).relativeFilePath(folder);
+    if (relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../")) || QDir::isAbsolutePath(relative))
+        return false;
+    QString level = within;
+    for (const QString &name : relative.split(u'/', Qt::SkipEmptyParts)) {
+        if (name == QStringLiteral("."))
+            continue;
+        const SharedFolderFile::Folder opened(level);
+        if (!opened.isOpen())
+            return false;
+        errno = 0;
+        const SharedFolderFile::Identity found = opened.identity(name);
+        if (!found.exists) {
+            present = false;
+            return errno == ENOENT;
+        }
+        level = QDir(level).filePath(name);
+        if (found.regular || found.device != device || QFileInfo(level).isSymLink())
+            return false;
+    }
+    present = true;
+    return SharedFolderFile::Folder(level).isOpen();
+}
+
+// The identities of one path of the record (`written`) whose files are not in the
+// folder, opened there: the archive's name and its numbered copies there are looked at by
+// size, and read only where fewer files than entries have a size. An entry goes only when
+// no file of those names holds its bytes.
+QStringList archiveRecordNotIn(const SharedFolderFile::Folder &folder, const QString &fileName,
+                               const QStringList &written)
+{
+    QMap<qint64, QStringList> files; // size: names
+    for (const QString &name : folder.names(QStringLiteral("*"))) {
+        if (name != fileName && ArchiveName::copyNumber(fileName, name) < 0)
+            continue;
+        const SharedFolderFile::Identity found = folder.identity(name);
+        if (found.regular)
+            files[found.size] << name;
+    }
+    QMap<qint64, QStringList> listed; // size: identities
+    for (const QString &identity : written)
+        listed[identity.section(u':', 0, 0).toLongLong()] << identity;
+    QStringList gone;
+    for (auto size = listed.cbegin(); size != listed.cend(); ++size) {
+        const QStringList here = files.value(size.key());
+        if (here.size() >= size.value().size())
+            continue;
+        QStringList held;
+        for (const QString &name : here)
+            held << identify(folder, name);
+        for (const QString &identity : size.value()) {
+            if (!held.removeOne(identity))
+                gone << identity;
+        }
+    }
+    return gone;
+}
+
+// The record's entries of archive paths other than `archive`, in folders below `within`
+// (the folder the run writes under, on a fixed or RAM disk), whose files are gone: the
+// folder gone, or there without them. Entries of other folders, of other disks (removable,
+// network or optical, or mounted below `within`) and of folders that cannot be looked at
+// stay: a disk taken out says nothing of what is gone.
+QMap<QString, QStringList> goneBelow(const Entries &entries, const QString &archive, const QString &within)
+{
+    QMap<QString, QStringList> gone;
+    if (within.isEmpty())
+        return gone;
+    const QString base = QDir::cleanPath(QFileInfo(within).absoluteFilePath());
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(base);
+    const std::optional<quint64> device = archiveRecordDevice(base);
+    if (drive.removable || (drive.kind != DriveInfo::Fixed && drive.kind != DriveInfo::RamDisk) || !device)
+        return gone;
+    for (const auto &[path, written] : entries) {
+        const QFileInfo entry(QDir::cleanPath(path));
+        bool present = false;
+        if (path == archive || written.isEmpty() || !archiveRecordSeenBelow(base, *device, entry.absolutePath(), present))
+            continue;
+        const QStringList missing = present
+            ? archiveRecordNotIn(SharedFolderFile::Folder(entry.absolutePath()), entry.fileName(), written)
+            : written;
+        if (!missing.isEmpty())
+            gone[path] << missing;
+    }
+    return gone;
+}
+
+// Which files under the archive's names (the archive as copy -1, and `copies`) the
+// record's `entries` hold, a split set only whole with its pieces; and what of the
+// archive's path is gone.
+Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entries, const QString &archive,
+                         const QMap<int, QString> &copies)
+{
     // Only what was written into this folder can be found in it. Each entry is one file:
     // an identity listed twice is two files with those bytes.
     const QString folder = QFileInfo(archive).absolutePath();
@@ -670,6 +844,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         }
     }
     holdings.archiveIsPart = ownParts.contains(-1) || pieceParts.contains(holdings.archive);
+    holdings.copiesWritten = archiveRecordOldestFirst(holdings.ownCopies, entries, archive);
     // The archive the last run wrote, the newest entry of the path, wherever it lies now.
     if (const QString last = newestWritten(entries, archive); !last.isEmpty() && holdings.archive != last) {
         const QList<int> holding = holdings.ownCopies.keys(last);
@@ -693,12 +868,66 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     return holdings;
 }
 
+} // namespace
+
+Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
+                  const QStringList &sourceEntries, const QString &within)
+{
+    const IniFile file = IniFile::load(configuration);
+    const bool current = file.contains(RecordSection, QLatin1String(ArchivesKey));
+    const bool earlier = !current && file.contains(RecordSection, QLatin1String(CopiesKey));
+    if (!current && !earlier) {
+        // Run before by a version that kept no record: its archives are known by what they hold.
+        if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
+            return adoptedHoldings(configuration, archive, copies, sourceEntries);
+    }
+    const Entries entries = recordedArchives(file);
+    const Entries unreadable = current ? unreadableArchives(file) : Entries();
+    qsizetype unreadableCount = 0;
+    for (const auto &[path, elements] : unreadable)
+        unreadableCount += elements.size();
+    const bool holdsNone =
+        std::all_of(entries.cbegin(), entries.cend(), [](const auto &entry) { return entry.second.isEmpty(); });
+    const bool emptied = current && holdsNone && unreadable.isEmpty() && recordSets(file).isEmpty() &&
+                         archiveRecordRanBefore(file);
+    Holdings holdings;
+    if (emptied) {
+        holdings.unreadable = QStringLiteral("is empty, though this backup has run before");
+    } else if (unreadableCount > 0) {
+        holdings.unreadable = unreadableCount == 1
+            ? QStringLiteral("holds 1 entry that cannot be read, which is left out of it from now on")
+            : QStringLiteral("holds %1 entries that cannot be read, which are left out of it from now on")
+                  .arg(unreadableCount);
+    }
+    if (holdings.unreadable.isEmpty()) {
+        holdings = matchedHoldings(file, current, entries, archive, copies);
+    } else {
+        // What the record says cannot be trusted whole: nothing is taken for its own.
+        QMap<int, QString> candidates = copies;
+        candidates.insert(-1, archive);
+        for (const QString &path : std::as_const(candidates)) {
+            const QFileInfo info(path);
+            if (info.exists() || info.isSymLink())
+                holdings.others << info.fileName();
+        }
+    }
+    // What cannot be read goes from the record at the run's end, as what is gone goes.
+    for (const auto &[path, elements] : unreadable) {
+        if (path == archive)
+            holdings.gone << elements;
+        else if (!path.isEmpty())
+            holdings.goneElsewhere[path] << elements;
+    }
+    const QMap<QString, QStringList> gone = goneBelow(entries, archive, within);
+    for (auto place = gone.cbegin(); place != gone.cend(); ++place)
+        holdings.goneElsewhere[place.key()] << place.value();
+    return holdings;
+}
+
 QString lastWritten(const QString &configuration, const QString &archive, Match match)
 {
     const IniFile file = IniFile::load(configuration);
-    const Entries entries = file.contains(RecordSection, QLatin1String(ArchivesKey))
-        ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
-        : earlierRecordEntries(file);
+    const Entries entries = recordedArchives(file);
     QString last;
     for (const auto &[path, written] : entries) {
         if (QDir::cleanPath(path) == QDir::cleanPath(archive) && !written.isEmpty())
@@ -828,8 +1057,7 @@ bool apply(IniFile &configuration, const Change &change)
     const bool current = configuration.contains(RecordSection, QLatin1String(ArchivesKey));
     if (!current && !configuration.contains(RecordSection, QLatin1String(CopiesKey)) && change.isEmpty())
         return true;
-    Entries entries = current ? recordEntriesFrom(configuration.value(RecordSection, QLatin1String(ArchivesKey)))
-                              : earlierRecordEntries(configuration);
+    Entries entries = recordedArchives(configuration);
     auto entry = std::find_if(entries.begin(), entries.end(),
                               [&change](const auto &known) { return known.first == change.archive; });
     if (entry == entries.end()) {
@@ -841,6 +1069,12 @@ bool apply(IniFile &configuration, const Change &change)
     QStringList &identities = entry->second;
     for (const QString &identity : change.forgotten)
         identities.removeOne(identity);
+    for (auto &[path, written] : entries) {
+        if (path != change.archive) {
+            for (const QString &identity : change.forgottenElsewhere.value(path))
+                written.removeOne(identity);
+        }
+    }
     QMap<QString, qsizetype> toList;
     for (const QString &identity : change.written) {
         if (!identity.isEmpty() && ++toList[identity] > identities.count(identity))

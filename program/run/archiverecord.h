@@ -119,8 +119,19 @@ struct Holdings
     // program's or the user's), by name.
     QStringList others;
     // The record's identities for the archive's path that no file there has any more
-    // (deleted, or changed by the user, a piece of it too): the end of the run forgets them.
+    // (deleted, or changed by the user, a piece of it too), and those that cannot be read:
+    // the end of the run forgets them.
     QStringList gone;
+    // The same of other archive paths, by path: what of them cannot be read, and, below the
+    // folder the run writes under, the files gone from their folders (see holdings()).
+    QMap<QString, QStringList> goneElsewhere;
+    // The numbers of ownCopies, the oldest written first as the record lists them: "Keep
+    // last" goes by this, whatever their numbers.
+    QList<int> copiesWritten;
+    // Why the record cannot be read, when it cannot ("is empty, though this backup has run
+    // before", "holds 2 entries that cannot be read, …"): nothing under the archive's names
+    // is then taken for its own, so that the run deletes none of them. Empty when it reads.
+    QString unreadable;
     // The pieces of each split set of its own there, by the identity of the set's last piece.
     QMap<QString, QStringList> pieces;
 };
@@ -131,9 +142,15 @@ struct Holdings
 // record at all but has run before (an earlier version kept none) takes for its own the
 // archive and the older copies of it that hold only its own files (every entry below one
 // of the `sourceEntries`), never one whose bytes the record of another configuration
-// beside it holds; a new configuration, or a clone, owns nothing.
+// beside it holds; a new configuration, or a clone, owns nothing. A record that cannot be
+// read owns nothing either (see Holdings::unreadable).
+// `within`: the folder the run writes under, when it lies on a fixed or RAM disk. The
+// record's entries of other archive paths in folders below it (dated folders, say) whose
+// files are gone are found too: the folder gone, or there without a file of those bytes
+// under the archive's names. Entries of places the run cannot see whole (another disk,
+// removable or mounted below it, a folder it cannot open) stay.
 Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
-                  const QStringList &sourceEntries);
+                  const QStringList &sourceEntries, const QString &within = {});
 
 // The archive the configuration's last run wrote under `archive`, as its record says (its
 // newest entry for that path): the archive itself while it holds those bytes, else the
@@ -148,16 +165,18 @@ QString lastWritten(const QString &configuration, const QString &archive, Match 
 // A change of the record at the end of a run: the identities of the files the
 // configuration owns under the archive after the run (`written`, one a file: the path then
 // lists each identity at least as often), with the pieces of each split set among them by
-// its identity (`pieces`), and the files of the archive's path it forgets (`forgotten`,
-// one entry each, with their pieces). Every other entry stays as it is, those of other
-// folders and names too.
+// its identity (`pieces`), the files of the archive's path it forgets (`forgotten`, one
+// entry each, with their pieces), and those of other paths it forgets. Every other entry
+// stays as it is, those of other folders and names too.
 struct Change
 {
     QString archive;
     QStringList written;
     QStringList forgotten;
     QMap<QString, QStringList> pieces;
-    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
+    // The files of other archive paths it forgets, by path (see Holdings::goneElsewhere).
+    QMap<QString, QStringList> forgottenElsewhere = {};
+    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && forgottenElsewhere.isEmpty(); }
 };
 
 // The files of the set at `path` whose bytes are those of the configuration's set of the

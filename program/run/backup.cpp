@@ -251,30 +251,34 @@ QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString 
 }
 
 // Why the archive under the name cannot be refreshed, as the log says it: a part of a set
-// spanned over disks, or a split set with pieces missing. Empty when it can be.
+// spanned over disks, a split set with pieces missing, or else another's (the record does
+// not know it). Empty when it can be.
 QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
-                      bool inPlace)
+                      bool inPlace, bool foreign)
 {
     const QString front = QStringLiteral("The archive ") + OUTFILE;
     const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
                                          "numbered copy, as Create New File keeps it.");
-    if (!partOfSpannedSet && !ZipDirectory::isPieceOfSet(OUTFILE))
-        return {};
-    // A part without end records that count pieces before it is the first or a middle part of a spanned set.
-    if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
-        return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
-    const QStringList missing = missingPieces(folder, fileName);
-    if (missing.isEmpty())
-        return {};
-    return front + QStringLiteral(" is a split set with pieces missing (") + missing.join(QStringLiteral(", ")) +
-           QStringLiteral("), which cannot be refreshed") + after;
+    if (partOfSpannedSet || ZipDirectory::isPieceOfSet(OUTFILE)) {
+        // A part without end records that count pieces before it is the first or a middle part of a spanned set.
+        if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
+            return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
+        if (const QStringList missing = missingPieces(folder, fileName); !missing.isEmpty())
+            return front + QStringLiteral(" is a split set with pieces missing (") + missing.join(QStringLiteral(", ")) +
+                   QStringLiteral("), which cannot be refreshed") + after;
+    }
+    if (foreign)
+        return front + QStringLiteral(" is not one this backup wrote, which it cannot refresh") + after;
+    return {};
 }
 
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
 // false when the run is not to go on; else `plan` says what becomes of the old archive
 // once the new one is in place.
+// `within`: the folder the run writes under (the destination's base folder), whose
+// folders the record's entries are looked for in.
 bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStringList &entries,
-                             PendingArchive::Plan &plan)
+                             const QString &within, PendingArchive::Plan &plan)
 {
     const SharedFolderFile::Folder folder = destinationFolder();
     QMap<int, QString> copies;
@@ -290,12 +294,19 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     QMap<int, QString> paths;
     for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy)
         paths.insert(copy.key(), DestinDir + copy.value());
-    const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
+    const ArchiveRecord::Holdings holdings =
+        ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries, within);
+    if (!holdings.unreadable.isEmpty())
+        Trace(QStringLiteral("The record of the archives this backup wrote, in ") + modProfile::ZVBFile + u' ' +
+                  holdings.unreadable + QStringLiteral(": this run takes no file under the name ") + OUTFILE +
+                  QStringLiteral(" for its own, and deletes none of them."),
+              true, true);
     plan.ownCopies = holdings.ownCopies;
+    plan.copiesWritten = holdings.copiesWritten;
     plan.oldIdentity = holdings.archive;
     plan.oldFile = holdings.archiveFile;
     plan.oldPieces = holdings.archivePieces;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.
     const auto keepLast = [main] {
@@ -334,12 +345,13 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
         // (another's is under the name, or it is spanned over disks, or written in place),
         // the new archive is made from the sources and the old one is kept as Create New
-        // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
-        // updated as a whole and replaced by the updated set.
-        if (const QString why = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace); !why.isEmpty())
-            Trace(why, false, true);
-        else
-            plan.refresh = !plan.foreignOld;
+        // File keeps it, no copy deleted: a warning, which the run's end says again. A split
+        // set whose pieces all lie beside it is updated as a whole and replaced by the
+        // updated set.
+        plan.unrefreshed = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace, plan.foreignOld);
+        if (!plan.unrefreshed.isEmpty())
+            Trace(plan.unrefreshed, true, true);
+        plan.refresh = plan.unrefreshed.isEmpty();
         plan.keepOld = !plan.refresh;
         return true;
     case 3:
@@ -414,6 +426,8 @@ bool Backup()
 
     CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     const bool nativeWrite = cd && cd->NativeWrite() != 0;
+    // The destination's base folder, below which the run sees the folders it wrote in.
+    QString baseFolder;
     if (nativeWrite) {
         const auto *general = main->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
         const QString temp = general ? general->PathForTempText() : QString();
@@ -449,6 +463,7 @@ bool Backup()
         const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
         if (!destinationUsable(main, folder) || !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
+        baseFolder = settings.baseDir;
         // The folders below are made one level each and silently: when one cannot be
         // made, the zip fails and says so.
         if (settings.custom && settings.dated && !settings.orChosen)
@@ -503,7 +518,7 @@ bool Backup()
         const std::optional<ZipSplitSink::Layout> spanned = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE);
         plan.inPlace = spanned.has_value();
         plan.removableDisks = spanned == ZipSplitSink::SpannedRemovable;
-        if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
+        if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), baseFolder, plan))
             return false;
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;

@@ -345,6 +345,11 @@ QString keptAs()
     return (run.asideMoved && !run.asideBack) || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
 
+QString unrefreshed()
+{
+    return current().plan.unrefreshed;
+}
+
 bool recordSettled(IniFile &configuration)
 {
     const Run &run = current();

@@ -49,6 +49,9 @@ struct Plan
     // The numbered copies of the archive this configuration made that are there, by
     // number, with their identities: the only ones it ever deletes.
     QMap<int, QString> ownCopies;
+    // Their numbers, the oldest written first, as the record says (see
+    // ArchiveRecord::Holdings::copiesWritten): "Keep last" deletes the oldest.
+    QList<int> copiesWritten;
     // With Overwrite: the own copy that holds the archive the new one replaces, when another
     // moved it aside from the archive's name (see ArchiveRecord::Holdings::lastCopy); it
     // goes once the new archive is in place. -1 otherwise.
@@ -81,6 +84,10 @@ struct Plan
     bool removableDisks = false;
     // The engine updates the old archive (refresh): no copy of it is kept.
     bool refresh = false;
+    // Why a refresh asked for is not done (the old archive is another's, or in pieces it
+    // cannot update): the run makes a new archive and keeps the old one as a numbered copy.
+    // Empty otherwise.
+    QString unrefreshed;
 };
 
 // Before a run of the configuration: puts right what its previous run left unfinished
@@ -168,6 +175,10 @@ void end();
 // Where the old archive will be kept when the pending archive is committed with files
 // left out; empty when there is none to keep.
 QString keptAs();
+
+// Why the refresh the pending (or committed) run was asked for is not done (see
+// Plan::unrefreshed); empty when it is, or none was asked for.
+QString unrefreshed();
 // The line that says so.
 QString keptText(const QString &copy);
 

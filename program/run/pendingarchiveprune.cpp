@@ -45,6 +45,22 @@ QString pruneEntry(const Plan &plan, int number)
     return QString::number(number) + u':' + QString::number(pieces) + u':' + plan.ownCopies.value(number);
 }
 
+// The numbers of the configuration's own copies, the oldest written first (see
+// Plan::copiesWritten); a copy the plan does not order counts as the newest.
+QList<int> copiesOldestFirst(const Plan &plan)
+{
+    QList<int> own;
+    for (const int number : plan.copiesWritten) {
+        if (plan.ownCopies.contains(number) && !own.contains(number))
+            own << number;
+    }
+    for (const int number : plan.ownCopies.keys()) {
+        if (!own.contains(number))
+            own << number;
+    }
+    return own;
+}
+
 // The files of a set noted as the configuration's own (`noted`) that no longer hold the
 // bytes noted for them, and the pieces the set counts (`pieces`, by number) noted for none:
 // the set is not as this backup wrote it. Empty when it is.
@@ -231,8 +247,8 @@ QList<ArchiveRecord::PartOf> removedEntries(const QList<RecordedFile> &files, co
 }
 
 // The configuration's own copies beyond "Keep last", oldest first (see pruneEntry()): the
-// oldest as many as its own files exceed it. With Overwrite, the copy that holds the
-// archive the new one replaces.
+// oldest written as many as its own files exceed it. With Overwrite, the copy that holds
+// the archive the new one replaces.
 QStringList copiesToPrune(const Plan &plan)
 {
     QStringList prune;
@@ -240,7 +256,7 @@ QStringList copiesToPrune(const Plan &plan)
         prune << pruneEntry(plan, plan.replacedCopy);
     if (!plan.keepOld || plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
         return prune;
-    const QList<int> own = plan.ownCopies.keys();
+    const QList<int> own = copiesOldestFirst(plan);
     for (qsizetype i = 0; i < std::min(own.size(), qsizetype(plan.totalFiles - plan.keepLast)); ++i)
         prune << pruneEntry(plan, own[i]);
     return prune;
@@ -270,9 +286,9 @@ QStringList copiesBesideSetsToPrune(const Plan &plan)
         (set.pastKeep ? past : counted) << set.identity;
     }
     QList<int> copies;
-    for (auto copy = plan.ownCopies.cbegin(); copy != plan.ownCopies.cend(); ++copy) {
-        if (!setParts.contains(copy.value()))
-            copies << copy.key();
+    for (const int number : copiesOldestFirst(plan)) {
+        if (!setParts.contains(plan.ownCopies.value(number)))
+            copies << number;
     }
     const bool oldCopy = !plan.oldIdentity.isEmpty() && !setParts.contains(plan.oldIdentity);
     const qsizetype room = std::max(qsizetype(0), plan.keepLast - counted.size());

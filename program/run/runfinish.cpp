@@ -71,6 +71,25 @@ void TraceResult(int xResult, const QString &LastErr)
     modCommon::Trace(LastErr, xResult != ZipResult::Success, true);
 }
 
+// A successful run's result as its completion notice says it: with why a refresh asked
+// for was not done (the old archive is kept beside the new one as a copy), which the user
+// is to see beside the result, not only in the log; and the notice's icon and seconds then.
+struct ResultNotice
+{
+    QString text;
+    int icon = MsgBoxStyle::Information;
+    // How long a box stays: a note stays until it is read.
+    int seconds = 5;
+};
+
+ResultNotice NoticeWithUnrefreshed(const QString &result, int icon = MsgBoxStyle::Information)
+{
+    const QString why = PendingArchive::unrefreshed();
+    if (why.isEmpty())
+        return {result, icon};
+    return {result + QStringLiteral("\r\n") + why, MsgBoxStyle::Exclamation, 0};
+}
+
 } // namespace
 
 void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped,
@@ -259,18 +278,20 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     } else if (xResult != ZipResult::Success) {
         const QString warned = QStringLiteral("Backup Completed - With Warnings");
         modCommon::Trace(warned, true, true);
+        const ResultNotice notice = NoticeWithUnrefreshed(warned, MsgBoxStyle::Exclamation);
         if (autoVerify)
             RunState::BackupResult = warned;
         else
-            CompletionNotice(warned, 5, true, MsgBoxStyle::Exclamation);
+            CompletionNotice(notice.text, notice.seconds, true, notice.icon);
     } else {
         TraceResult(xResult, LastErr);
+        const ResultNotice notice = NoticeWithUnrefreshed(LastErr);
         if (autoVerify)
             RunState::BackupResult = LastErr;
         else if (native)
             RunState::BackupResult += QStringLiteral("\r\n") + LastErr;
         else
-            CompletionNotice(LastErr, 5, true);
+            CompletionNotice(notice.text, notice.seconds, true, notice.icon);
     }
 
     if (!native) {
@@ -324,14 +345,17 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
         const QString tested = QStringLiteral("Testing Completed Successfully");
         modCommon::Trace(tested, false, true);
         // A sound test of an archive that left files out ends a failed run.
-        if (m_FilesLeftOut)
+        if (m_FilesLeftOut) {
             CompletionNotice(RunState::BackupResult + lineBreak + tested, 0, false, MsgBoxStyle::Critical);
-        else
-            CompletionNotice(RunState::BackupResult + lineBreak + tested, 5, false);
+        } else {
+            const ResultNotice notice = NoticeWithUnrefreshed(RunState::BackupResult + lineBreak + tested);
+            CompletionNotice(notice.text, notice.seconds, false, notice.icon);
+        }
     } else if (xResult == ZipResult::CompletedWithWarnings) {
         const QString warned = RunState::BackupResult + lineBreak + QStringLiteral("Testing Completed - With Warnings");
         modCommon::Trace(warned, true, true);
-        CompletionNotice(warned, 5, false, MsgBoxStyle::Exclamation);
+        const ResultNotice notice = NoticeWithUnrefreshed(warned, MsgBoxStyle::Exclamation);
+        CompletionNotice(notice.text, notice.seconds, false, notice.icon);
     } else {
         TraceResult(xResult, LastErr);
         CompletionNotice(RunState::BackupResult + lineBreak + LastErr, 0, false, MsgBoxStyle::Critical);

@@ -101,9 +101,10 @@ public:
     // Whether the last successful run on record lies ahead of the clock: the clock was set
     // back since.
     bool LastRunAhead() const;
-    // When the program first found the last successful run ahead of its clock (invalid when
-    // it has not). Such a run counts as having come at that instant, or now when the
-    // instant is not on hand or lies ahead too: the schedule goes on from the clock.
+    // When the program first found the last successful run ahead of its clock, as the
+    // configuration's file keeps it (invalid when it has not). Such a run counts as having
+    // come at that instant, or now when the instant is not on hand or lies ahead too: the
+    // schedule goes on from the clock.
     void setClockBehindSince(const QDateTime &value) { mvarClockBehindSince = value; }
     const QDateTime &ClockBehindSince() const { return mvarClockBehindSince; }
 

@@ -33,6 +33,8 @@ const QString NeverRun = QStringLiteral("Never Run");
 const QString LastSuccessfulInstant = QStringLiteral("LastSuccessfulUTC");
 // The instant the first interval of a schedule that never ran counts from (UTC).
 const QString IntervalFromInstant = QStringLiteral("IntervalFrom");
+// The instant a schedule whose last successful run lay ahead of the clock goes on from (UTC).
+const QString ClockBehindInstant = QStringLiteral("ClockBehindSince");
 const QString MainWindowName = QStringLiteral("frmMain");
 constexpr int WeekdayCount = 7;
 constexpr int DaysUnit = 2; // the interval unit saved when none is chosen
@@ -88,6 +90,7 @@ clsScheduleInfo readRecord(const IniFile &ini)
     info.setLastSuccessful(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
     info.setLastSuccessfulAt(QDateTime::fromString(ini.value(When, LastSuccessfulInstant), Qt::ISODate));
     info.setIntervalFrom(QDateTime::fromString(ini.value(When, IntervalFromInstant), Qt::ISODate));
+    info.setClockBehindSince(QDateTime::fromString(ini.value(When, ClockBehindInstant), Qt::ISODate));
     info.setOptManual(ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False"));
     const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
     if (!alwaysAt.isEmpty())
@@ -143,25 +146,54 @@ void reportUnreadableDates(const QString &file, const clsScheduleInfo &schedule)
 
 // A last successful run on record ahead of the clock (the clock was set back) would hold
 // the schedule back until the clock passes it. The schedule goes on from the instant the
-// program first found it so in this session, and the application log says so once for
-// each file and last run.
-void noteClockBehind(const QString &file, clsScheduleInfo &schedule)
+// program first found it so, kept in the configuration's file beside the last run (a new
+// success drops it), so that a run missed while the program was not running is caught up
+// at its next start, whenever that is; the clock set back below that instant too, from
+// then. A file that cannot take the instant keeps it for the session. Whether the instant
+// is new (the caller says so, with what follows); `stored`: whether the file took it.
+bool noteClockBehind(const QString &file, clsScheduleInfo &schedule, bool &stored)
 {
-    static QHash<QString, QDateTime> since;
-    if (!schedule.LastRunAhead())
-        return;
+    static QHash<QString, QDateTime> unstored;
+    if (schedule.OptManual() || !schedule.LastRunAhead())
+        return false;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(Clock::now().toSecsSinceEpoch());
     const QString key = file + u'\n' + schedule.LastSuccessful();
-    const auto found = since.constFind(key);
-    if (found == since.cend()) {
-        RunLog::appendToApplicationLog(
-            {QStringLiteral("The clock (%1) is behind the last successful run of %2 (%3): its schedule goes on from now.")
-                 .arg(DateText::runTime(now), file, DateText::shown(schedule.LastSuccessful()))});
+    QDateTime since = schedule.ClockBehindSince();
+    if (!since.isValid() || since > now)
+        since = unstored.value(key);
+    if (since.isValid() && since <= now) {
+        schedule.setClockBehindSince(since);
+        return false;
     }
-    // Set back again, the clock is behind that instant too.
-    if (found == since.cend() || *found > now)
-        since.insert(key, now);
-    schedule.setClockBehindSince(since.value(key));
+    schedule.setClockBehindSince(now);
+    const QString instant = now.toUTC().toString(Qt::ISODate);
+    stored = Profile::rewrite(file, Profile::Missing::Leave, [&instant](IniFile &configuration) {
+        return configuration.setValue(When, ClockBehindInstant, instant);
+    });
+    if (stored)
+        unstored.remove(key);
+    else
+        unstored.insert(key, now);
+    return true;
+}
+
+// What the application log says of a schedule that noteClockBehind() found going on from now.
+QString clockBehindText(const QString &file, const clsScheduleInfo &schedule, const clsScheduleInfo::NextRun &next,
+                        bool stored)
+{
+    const QString now = DateText::runTime(schedule.ClockBehindSince());
+    QString text = QStringLiteral("The clock (%1) is behind the last successful run of %2 (%3): its schedule goes on "
+                                  "from %1, as if that run had ended then")
+                       .arg(now, file, DateText::shown(schedule.LastSuccessful()));
+    // A missed run is caught up at an interval, and when required at a time of day.
+    if (next.at.isValid())
+        text += QStringLiteral("; its next run is at ") + next.text +
+                (schedule.Required() || !schedule.optAlways()
+                     ? QStringLiteral(", or at the first start after it when the program is not running then")
+                     : QString());
+    return text + (stored ? QStringLiteral(".")
+                          : QStringLiteral(". That instant could not be written to the configuration: a later start "
+                                           "goes on from its own time."));
 }
 
 // Selects one of two option buttons and clears the other.
@@ -320,6 +352,8 @@ bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished)
 
 bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished)
 {
+    // The schedule goes on from this run, whatever the clock did before it.
+    configuration.removeKey(When, ClockBehindInstant);
     return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished)) &&
            configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
 }
@@ -340,8 +374,12 @@ clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &
     }
     reportUnreadableDates(sZVBFile, *record());
     recordFirstInterval(sZVBFile, *record());
-    noteClockBehind(sZVBFile, *record());
-    return record()->CalcNextBackup(requiredDelay, at);
+    bool stored = false;
+    const bool behind = noteClockBehind(sZVBFile, *record(), stored);
+    const clsScheduleInfo::NextRun next = record()->CalcNextBackup(requiredDelay, at);
+    if (behind)
+        RunLog::appendToApplicationLog({clockBehindText(sZVBFile, *record(), next, stored)});
+    return next;
 }
 
 const clsScheduleInfo *SI()

@@ -20,6 +20,8 @@ const QList<Key> &all()
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::WrittenKey)},
         // When the first interval of a schedule that never ran began.
         {QStringLiteral("When"), QStringLiteral("IntervalFrom")},
+        // When the program found the last success ahead of its clock: the schedule goes on from then.
+        {QStringLiteral("When"), QStringLiteral("ClockBehindSince")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessful")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC")},
     };

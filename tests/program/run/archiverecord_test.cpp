@@ -3,7 +3,9 @@
 #include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "program/run/archivename.h"
+#include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
@@ -198,6 +200,81 @@ TEST(ArchiveRecordTest, EachFileIsOneEntryOfTheRecord)
         configuration, archive, {{1, dir.filePath("Data1.zip")}, {2, dir.filePath("Data2.zip")}}, {});
     EXPECT_EQ(holdings.archive, same);
     EXPECT_EQ(holdings.ownCopies.keys(), QList<int>({1, 2}));
+}
+
+// The record's entries of other archive paths below the folder a run writes under (dated
+// folders) whose files are gone are found where the run sees that place whole, on a fixed
+// or RAM disk: the folder gone, or there without a file of those bytes under the archive's
+// names (a copy the user renamed keeps its entry). Entries outside that folder, on a
+// removable or network disk, or on another file system mounted below it, stay.
+TEST(ArchiveRecordTest, EntriesWhoseFilesAreGoneFromFoldersTheRunSeesAreFound)
+{
+    struct Case
+    {
+        const char *name;
+        DriveInfo::Kind kind;
+        bool removable;
+        // The folder the run writes under is given.
+        bool within;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"a fixed disk", DriveInfo::Fixed, false, true, true},
+        {"a RAM disk", DriveInfo::RamDisk, false, true, true},
+        {"a removable disk", DriveInfo::Removable, true, true, false},
+        {"a fixed disk whose device says it is removable", DriveInfo::Fixed, true, true, false},
+        {"a network share", DriveInfo::Remote, false, true, false},
+        {"no folder given", DriveInfo::Fixed, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString dest = dir.filePath("dest");
+        const QString configuration = dir.filePath("Data.ZVB");
+        const auto night = [&dest](int day) { return dest + QString("/03-%1-2030/Data.zip").arg(day, 2, 10, QChar('0')); };
+        const QString elsewhere = dir.filePath("elsewhere/Data.zip");
+        QMap<QString, QString> identities;
+        for (const QString &path : {night(1), night(2), night(3), night(4), night(5), elsewhere}) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            RunFiles::write(path, "the backup at " + path.toUtf8());
+            identities.insert(path, ArchiveRecord::identify(path));
+            ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) {
+                return ArchiveRecord::apply(file, {path, {identities.value(path)}, {}, {}});
+            }));
+        }
+        // Another disk mounted below the folder, whose archive is not on it now.
+        const QString mountPoint = dest + "/usb";
+        QDir().mkpath(mountPoint);
+        ChildDisk::Tmpfs usb(mountPoint, "1m");
+        const QString onUsb = mountPoint + "/Data.zip";
+        if (usb.mounted) {
+            RunFiles::write(onUsb, "the backup on the stick");
+            const QString identity = ArchiveRecord::identify(onUsb);
+            ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave, [&](IniFile &file) {
+                return ArchiveRecord::apply(file, {onUsb, {identity}, {}, {}});
+            }));
+            ASSERT_TRUE(QFile::remove(onUsb));
+        }
+        // The user deletes the first night's folder and the second night's archive (a note
+        // beside it stays), renames the third's to a numbered copy, and deletes the folder
+        // elsewhere.
+        ASSERT_TRUE(QDir(QFileInfo(night(1)).absolutePath()).removeRecursively());
+        ASSERT_TRUE(QFile::remove(night(2)));
+        RunFiles::write(QFileInfo(night(2)).absolutePath() + "/notes.txt", "the user's");
+        ASSERT_TRUE(QFile::rename(night(3), QFileInfo(night(3)).absolutePath() + "/Data3.zip"));
+        ASSERT_TRUE(QDir(QFileInfo(elsewhere).absolutePath()).removeRecursively());
+        FakeDrives::install().add("/", c.kind, "/dev/vda1").removable = c.removable;
+        const ArchiveRecord::Holdings holdings =
+            ArchiveRecord::holdings(configuration, night(5), {}, {}, c.within ? dest : QString());
+        TestDriveInfo::install(nullptr);
+        QMap<QString, QStringList> expected;
+        if (c.gone) {
+            for (const QString &path : {night(1), night(2)})
+                expected.insert(path, {identities.value(path)});
+        }
+        EXPECT_EQ(holdings.goneElsewhere, expected);
+        EXPECT_EQ(holdings.archive, identities.value(night(5)));
+    }
 }
 
 // A split set (Data.z01, Data.z02, … beside Data.zip) is its configuration's own only

@@ -130,11 +130,12 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
         for (const char *key : {"Archives", "Copies", "Written"})
             Profile::deleteKey(modProfile::ZVBFile, "Backup", key);
+        // Written in the order of their numbers, the archive last.
         QStringList owned;
-        if (c.before.contains("Data.zip"))
-            owned << dest + "/Data.zip";
         for (const QString &number : c.recorded.split(',', Qt::SkipEmptyParts))
             owned << dest + "/Data" + number + ".zip";
+        if (c.before.contains("Data.zip"))
+            owned << dest + "/Data.zip";
         if (c.form == Case::Present && !c.recorded.isNull()) {
             RunFiles::recordOwn(modProfile::ZVBFile, dest + "/Data.zip", owned);
         } else if (c.form != Case::Present) {

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 ChildClock::ChildClock(ChildProgram &child)
-    : m_file(child.folder(QStringLiteral("clock")) + QStringLiteral("/ahead"))
+    : m_child(child)
+    , m_file(child.folder(QStringLiteral("clock")) + QStringLiteral("/ahead"))
 {
     const QString library = TestEnvironment::binaryDir() + QStringLiteral("/tests/preload/libpendrel_test_clock.so");
     if (!QFileInfo(library).isReadable()) {
@@ -19,12 +20,18 @@ ChildClock::ChildClock(ChildProgram &child)
         return;
     }
     child.handOver(m_file);
+    child.setClock([this] { return now(); });
     child.setEnvironment(QStringLiteral("PENDREL_TEST_CLOCK"), m_file);
     child.setEnvironment(QStringLiteral("LD_PRELOAD"), library);
     // The address sanitizer wants its own library loaded first; the clock's comes first.
     if (TestEnvironment::Sanitized)
         child.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
                              qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+}
+
+ChildClock::~ChildClock()
+{
+    m_child.setClock({});
 }
 
 QString ChildClock::unusable() const

@@ -13,6 +13,7 @@ class ChildClock
 {
 public:
     explicit ChildClock(ChildProgram &child);
+    ~ChildClock();
     ChildClock(const ChildClock &) = delete;
     ChildClock &operator=(const ChildClock &) = delete;
 
@@ -26,6 +27,7 @@ public:
 private:
     bool write(qint64 aheadMilliseconds);
 
+    ChildProgram &m_child;
     QString m_file;
     QString m_why;
     qint64 m_ahead = 0;

@@ -323,7 +323,8 @@ bool ChildProgram::start(const QStringList &arguments)
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(errorFile());
     m_program = 0;
-    m_started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    m_started = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(ChildProgram::GuardMilliseconds);
 }

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // The built program as a child process in a world of its own: its program folder, home,
@@ -106,6 +108,9 @@ public:
     // namespace of their own: nothing else sees them), so that a test makes up users and
     // groups without touching the system's.
     void setAccounts(const QString &passwd, const QString &group) { m_accounts = {passwd, group}; }
+    // The program's clock where the test moves it (ChildClock): a run's end is awaited by
+    // what that clock showed at the start. The system's clock otherwise.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // How long a test waits for the program to do what it expects (start, reach back, run
@@ -161,8 +166,9 @@ private:
     QTemporaryDir m_world;
     uid_t m_user;
     QProcess m_process;
-    // When the program start() made was started, to the second.
+    // When the program start() made was started, to the second, by its clock.
     QDateTime m_started;
+    std::function<QDateTime()> m_now;
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
     QString m_executable;

@@ -6,6 +6,7 @@
 #include "platform/profile/inifile.h"
 #include "program/run/archiverecord.h"
 #include "program/store/configurationclone.h"
+#include "tests/program/run/childclock.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,7 +30,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +105,32 @@ QStringList backupIdentities(const QString &folder, const QString &prefix)
     return RunFiles::identitiesOf(paths);
 }
 
+// The files the configuration's record lists, each as "path|identity", sorted.
+QStringList recordedFiles(const QString &configuration)
+{
+    QStringList files;
+    const QString record = Profile::readString(configuration, "Backup", ArchiveRecord::ArchivesKey);
+    for (const QString &entry : record.split(';', Qt::SkipEmptyParts)) {
+        for (const QString &identity : entry.section('|', 1).split(',', Qt::SkipEmptyParts))
+            files << entry.section('|', 0, 0) + '|' + identity;
+    }
+    files.sort();
+    return files;
+}
+
+// The archives in a folder and the folders below it, each as "path|identity", sorted.
+QStringList archivesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator found(folder, {"*.zip"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString path = found.next();
+        files << path + '|' + ArchiveRecord::identify(path);
+    }
+    files.sort();
+    return files;
+}
+
 // Starts the program by hand, the hand put into it, and opens Restore > Show Files... (the
 // menu's one item) on the configuration's row.
 void openShowFiles(ChildProgram &child, ChildHand &hand, const QString &name)
@@ -130,6 +160,16 @@ protected:
         RunFiles::write(source + "/file.txt", text.toUtf8());
         world.handOver(source);
         return recordRunOnce(world, {name}) && world.stored(name, "Backup", "Status") == "OK";
+    }
+
+    // Three backups of `source` into `dest` by the configuration "Data", every copy kept:
+    // Data1.zip, Data2.zip and Data.zip hold "generation 1", "… 2" and "… 3".
+    static void threeGenerations(ChildProgram &world, const QString &source, const QString &dest)
+    {
+        world.writeScheduled("Data", {source}, dest, "Data.zip", 0, 0);
+        for (int generation = 1; generation <= 3; ++generation)
+            ASSERT_TRUE(runWith(world, "Data", source, "generation " + QString::number(generation)));
+        ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
     }
 
     // Runs the configurations in the order given, each from its own source, round after
@@ -384,10 +424,7 @@ TEST_F(ChildRecordTest, ACopyTheUserChangedIsKeptARenamedOneIsStillOwn)
 {
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
-    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 0);
-    for (int generation = 1; generation <= 3; ++generation)
-        ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)));
-    ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
+    ASSERT_NO_FATAL_FAILURE(threeGenerations(child, source, dest));
     QProcess zip;
     zip.setStandardInputFile(QProcess::nullDevice());
     zip.start("sh", {"-c", "echo 'a note of the user' | zip -q -z \"$1\"", "sh", dest + "/Data1.zip"});
@@ -1005,6 +1042,178 @@ TEST_F(ChildRecordTest, PiecesLeftWithoutTheirLastPieceGoAsideAsACopy)
         << log.join('\n').toStdString();
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Data.zip"}), 0) << shownFolder(dest).toStdString();
     EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression("^\\.")).isEmpty()) << shownFolder(dest).toStdString();
+}
+
+// A backup into dated folders (a folder a night below the destination), five nights; the
+// user then deletes the three oldest folders by hand. The sixth night's run forgets what
+// was in them: its record lists exactly the archives on disk, each by its path and bytes,
+// and grows no more than they do. The program's clock and zone are the test's: UTC, on
+// nights of March 2030.
+TEST_F(ChildRecordTest, TheRecordOfDatedFoldersForgetsTheFoldersTheUserDeleted)
+{
+    ChildClock clock(child);
+    if (!clock.unusable().isEmpty())
+        GTEST_SKIP() << clock.unusable().toStdString();
+    child.setEnvironment("TZ", "UTC");
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Nightly", {source}, dest, "Data.zip", 0, 3);
+    const QString configuration = child.configuration("Nightly");
+    const auto night = [](int day) { return QDateTime(QDate(2030, 3, day), QTime(2, 0), Qt::UTC); };
+    for (const auto &[section, key, value] :
+         {std::tuple<QString, QString, QString>{"Destination", "CustomDir", "1"}, {"Destination", "DatedDirectories", "1"},
+          {"Destination", "CustomName", "Nightly"}, {"Destination", "DateSeperator", "-"},
+          {"When", "AlwaysAt", "1-Jan-2000 01:00:00"},
+          {"When", "LastSuccessful", "28-Feb-2030 02:00:00"}, {"When", "LastSuccessfulUTC", "2030-02-28T02:00:00Z"}})
+        ASSERT_TRUE(Profile::writeString(configuration, section, key, value));
+    child.handOver(configuration);
+    // Each night the source changes, and the program started at 02:00 catches up the 01:00 run.
+    const auto runNight = [&](int day) {
+        RunFiles::write(source + "/file.txt", "night " + QByteArray::number(day));
+        child.handOver(source);
+        return clock.moveTo(night(day)) && child.start() && child.runToEnd("Nightly") &&
+               child.stored("Nightly", "Backup", "Status") == "OK";
+    };
+    for (int day = 1; day <= 5; ++day)
+        ASSERT_TRUE(runNight(day)) << day << '\n' << child.applicationLog().join('\n').toStdString();
+    ASSERT_EQ(archivesBelow(dest).size(), 5);
+    ASSERT_EQ(recordedFiles(configuration), archivesBelow(dest));
+    // The three oldest nights' folders (named month, day, year: in their order here).
+    for (const QString &archive : archivesBelow(dest).first(3)) {
+        const QDir folder = QFileInfo(archive.section('|', 0, 0)).absoluteDir();
+        ASSERT_TRUE(folder.dirName().endsWith("-2030")) << folder.path().toStdString();
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+
+    ASSERT_TRUE(runNight(6)) << child.applicationLog().join('\n').toStdString();
+    const QStringList onDisk = archivesBelow(dest);
+    EXPECT_EQ(onDisk.size(), 3) << onDisk.join('\n').toStdString();
+    EXPECT_EQ(recordedFiles(configuration), onDisk);
+}
+
+// Three backups, every copy kept; the user renames the oldest copy, Data1.zip, to
+// Data9.zip and sets "Keep last 2". The next run keeps the newest written, whatever their
+// numbers: the renamed oldest goes, the second backup (Data2.zip) stays.
+TEST_F(ChildRecordTest, KeepLastKeepsTheNewestWrittenWhateverTheirNumbers)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    ASSERT_NO_FATAL_FAILURE(threeGenerations(child, source, dest));
+    ASSERT_TRUE(QFile::rename(dest + "/Data1.zip", dest + "/Data9.zip"));
+    Profile::writeString(child.configuration("Data"), "Destination", "KeepLast", "2");
+    child.handOver(child.configuration("Data"));
+
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 4"));
+    const QMap<QString, QString> backups = recordBackups(dest);
+    EXPECT_EQ(backups.keys(), QStringList({"generation 2", "generation 3", "generation 4"})) << shownFolder(dest).toStdString();
+    EXPECT_EQ(backups.value("generation 2"), "Data2.zip");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest + "/Data9.zip")) << log.join('\n').toStdString();
+}
+
+// The record emptied or garbled by hand after three backups, and "Keep last 1" set: the
+// run says once that the record cannot be read, and what it does instead: it takes no
+// file under the archive's names for its own, and deletes none of them. What cannot be read
+// is left out of the record, so the next run says nothing of it again.
+TEST_F(ChildRecordTest, ARecordThatCannotBeReadIsSaidOnceAndNothingIsDeleted)
+{
+    struct Case
+    {
+        const char *name;
+        // The record as the user leaves it, from the record the runs wrote.
+        std::function<QString(const QString &)> edit;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"emptied", [](const QString &) { return QString(); }, "is empty, though this backup has run before"},
+        {"garbled", [](const QString &) { return QString("?%~"); }, "holds 1 entry that cannot be read"},
+        {"cut short in an identity", [](const QString &record) { return record.chopped(40); },
+         "holds 1 entry that cannot be read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProgram world;
+        const QString source = world.folder("source");
+        const QString dest = world.folder("dest");
+        ASSERT_NO_FATAL_FAILURE(threeGenerations(world, source, dest));
+        const QString configuration = world.configuration("Data");
+        const QString record = Profile::readString(configuration, "Backup", ArchiveRecord::ArchivesKey);
+        ASSERT_TRUE(Profile::writeString(configuration, "Backup", ArchiveRecord::ArchivesKey, c.edit(record)));
+        Profile::writeString(configuration, "Destination", "KeepLast", "1");
+        world.handOver(configuration);
+        const QMap<QString, QByteArray> before = ChildOutput::folderContents(dest);
+
+        ASSERT_TRUE(runWith(world, "Data", source, "generation 4")) << world.applicationLog().join('\n').toStdString();
+        const QMap<QString, QByteArray> after = ChildOutput::folderContents(dest);
+        EXPECT_EQ(after.size(), before.size() + 1) << shownFolder(dest).toStdString();
+        for (const QByteArray &bytes : before)
+            EXPECT_TRUE(after.values().contains(bytes)) << shownFolder(dest).toStdString();
+        const QString told = "The record of the archives this backup wrote, in " + configuration + ' ' + c.why;
+        QStringList log = world.applicationLog();
+        EXPECT_EQ(ChildOutput::linesWith(log, told), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(ChildOutput::linesWith(log, ": this run takes no file under the name " + dest +
+                                                  "/Data.zip for its own, and deletes none of them.|True"),
+                  1)
+            << log.join('\n').toStdString();
+
+        ASSERT_TRUE(runWith(world, "Data", source, "generation 5")) << world.applicationLog().join('\n').toStdString();
+        log = world.applicationLog();
+        EXPECT_EQ(ChildOutput::linesWith(log, "The record of the archives this backup wrote"), 1)
+            << log.join('\n').toStdString();
+    }
+}
+
+// A Refresh whose archive name holds an archive another configuration wrote cannot update
+// it: a new archive is made, and the other's is kept whole as a numbered copy. Run by hand,
+// the run says so in its completion box, which stays until it is read, and as a warning
+// among Backup Results, not only in the log.
+TEST_F(ChildRecordTest, ARefreshThatCannotRefreshSaysSoWhereTheUserLooks)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Other", {source}, dest, "Full.zip", 1, 0);
+    ASSERT_TRUE(runWith(child, "Other", source, "the other's"));
+    const QByteArray others = RunFiles::read(dest + "/Full.zip");
+    child.byHandOnly("Other");
+    child.writeScheduled("Mine", {source}, dest, "Full.zip", 2, 0);
+    child.byHandOnly("Mine");
+    child.setOption("ShowMessage", "1");
+    child.setOption("ShowSummary", "1");
+
+    // The hand goes into the program started by hand next.
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Mine"); }, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+    const QString why = "The archive " + dest + "/Full.zip is not one this backup wrote, which it cannot refresh";
+    ASSERT_TRUE(hand.waitForText(ChildOutput::Completed)) << child.applicationLog().join('\n').toStdString();
+    QStringList boxes;
+    for (const QJsonValue &window : hand.windows()) {
+        if (window["text"].toString().contains(ChildOutput::Completed))
+            boxes << window["text"].toString();
+    }
+    EXPECT_EQ(boxes.filter(why).size(), 1) << boxes.join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForWindow("Backup Results", "")) << child.applicationLog().join('\n').toStdString();
+    QStringList results;
+    for (const ChildHand::ShownRow &row : hand.shownRows("lvLog"))
+        results << row.texts.value(0);
+    EXPECT_EQ(results.filter(why).size(), 1) << results.join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForNoWindow("Backup Results", ""));
+    child.stop();
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(log.filter(why).filter(QRegularExpression("\\|True$")).size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Mine", "Backup", "Status"), "OK");
+    EXPECT_EQ(RunFiles::read(dest + "/Full1.zip"), others) << shownFolder(dest).toStdString();
 }
 
 } // namespace

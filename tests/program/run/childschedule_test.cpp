@@ -234,4 +234,59 @@ TEST_F(ChildScheduleTest, AnIntervalScheduleGoesOnWhenTheClockIsSetBack)
     EXPECT_EQ(linesWith(log, "is behind the last successful run of " + configuration), 1) << log.join('\n').toStdString();
 }
 
+// A required daily backup at 02:00 whose last run is on record at 10 Dec, the clock then set
+// back to 5 Dec (a board's battery gave out, a snapshot was put back), the program started
+// at 09:00 on 5, 6 and 7 Dec and ended each time, so that it never runs at 02:00. The first
+// start says once from when the schedule goes on, and its next run; that instant is kept in
+// the configuration, so the 6th's start catches up the 02:00 run it missed, and so does
+// the 7th's. The program's clock and zone are the test's: UTC, on those days of 2030.
+TEST_F(ChildScheduleTest, ARequiredRunMissedWhileTheClockIsBehindIsCaughtUpAtTheNextStart)
+{
+    ChildClock clock(child);
+    if (!clock.unusable().isEmpty())
+        GTEST_SKIP() << clock.unusable().toStdString();
+    child.setEnvironment("TZ", "UTC");
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    child.writeScheduled("Daily", {source}, child.folder("dest"), "Daily.zip", 1, 0);
+    const QString configuration = child.configuration("Daily");
+    const auto utc = [](int day, int hour) { return QDateTime(QDate(2030, 12, day), QTime(hour, 0), Qt::UTC); };
+    const QString stamp = "d-MMM-yyyy HH:mm:ss";
+    for (const auto &[section, key, value] :
+         {std::tuple<QString, QString, QString>{"Backup", "Status", "OK"}, {"When", "AlwaysAt", "1-Jan-2000 02:00:00"},
+          {"When", "LastSuccessful", QLocale::c().toString(utc(10, 2), stamp)},
+          {"When", "LastSuccessfulUTC", utc(10, 2).toString(Qt::ISODate)}})
+        ASSERT_TRUE(Profile::writeString(configuration, section, key, value));
+    child.handOver(configuration);
+    const QString behind = "is behind the last successful run of " + configuration;
+
+    ASSERT_TRUE(clock.moveTo(utc(5, 9)));
+    ASSERT_TRUE(child.start());
+    const bool told = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), behind) > 0; },
+                                            ChildProgram::GuardMilliseconds);
+    child.stop();
+    QStringList log = child.applicationLog();
+    ASSERT_TRUE(told) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "its schedule goes on from 5-Dec-2030 09:"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "its next run is at 6-Dec-2030 02:00:00, or at the first start after it"), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Daily", "When", "LastSuccessfulUTC"), utc(10, 2).toString(Qt::ISODate));
+
+    for (const int day : {6, 7}) {
+        SCOPED_TRACE(day);
+        // Its status says when the run has ended: the last run on record lies ahead.
+        ASSERT_TRUE(Profile::writeString(configuration, "Backup", "Status", "Never Run "));
+        ASSERT_TRUE(clock.moveTo(utc(day, 9)));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Daily")) << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(child.stored("Daily", "Backup", "Status"), "OK");
+        const QDateTime ran = QDateTime::fromString(child.stored("Daily", "When", "LastSuccessfulUTC"), Qt::ISODate);
+        EXPECT_EQ(ran.date(), QDate(2030, 12, day)) << ran.toString(Qt::ISODate).toStdString();
+    }
+    log = child.applicationLog();
+    EXPECT_EQ(linesWith(log, behind), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, ChildOutput::Completed), 2) << log.join('\n').toStdString();
+}
+
 } // namespace

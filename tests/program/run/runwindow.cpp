@@ -82,9 +82,12 @@ QString stored(const QString &file, const QString &section, const QString &key)
 
 void recordOwn(const QString &configuration, const QString &archive, const QStringList &paths)
 {
+    QStringList identities;
+    for (const QString &path : paths)
+        identities << ArchiveRecord::identify(path);
     Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) {
         file.removeKey("Backup", ArchiveRecord::ArchivesKey);
-        return ArchiveRecord::startEmpty(file) && ArchiveRecord::apply(file, {archive, identitiesOf(paths), {}, {}});
+        return ArchiveRecord::startEmpty(file) && ArchiveRecord::apply(file, {archive, identities, {}, {}});
     });
 }
 

@@ -31,7 +31,7 @@ QString stored(const QString &file, const QString &section, const QString &key);
 // a name without the UTF-8 flag as the archive's bytes), sorted.
 QStringList archivedNameBytes(const QString &archive);
 // Makes the configuration's record own the files at the paths (its only entries), as
-// written under the archive's path.
+// written under the archive's path in the order given, the oldest first.
 void recordOwn(const QString &configuration, const QString &archive, const QStringList &paths);
 // The identities the configuration's record holds, sorted.
 QStringList recordedIdentities(const QString &configuration);
