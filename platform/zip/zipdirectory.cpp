@@ -26,14 +26,42 @@ bool ZipDirectory::read(const QString &path)
     return read(file);
 }
 
-bool ZipDirectory::read(QIODevice &device)
+bool ZipDirectory::read(QIODevice &device, LocalRecords local)
 {
     m_entries.clear();
     m_index.clear();
     m_comment.clear();
     m_frontSize = 0;
+    m_directoryOffset = 0;
     m_splitSet = false;
-    return device.isOpen() && readRecords(device);
+    return device.isOpen() && readRecords(device, local);
+}
+
+bool ZipDirectory::localRecord(QIODevice &file, Entry &entry) const
+{
+    if (entry.localRead)
+        return true;
+    EntryRecord &rec = entry.record;
+    // The local record: header, data and, when flagged, the data descriptor.
+    const QByteArray localBytes = localHeaderBytes(file, rec.localHeaderOffset);
+    Reader localReader(localBytes);
+    EntryRecord local;
+    if (!readLocalHeader(localReader, local))
+        return false;
+    rec.zip64Sizes = local.zip64Sizes;
+    entry.headerLength = quint64(localBytes.size());
+    quint64 length = entry.headerLength + rec.compressedSize;
+    if (rec.flags & FlagDataDescriptor) {
+        file.seek(qint64(rec.localHeaderOffset + length));
+        const QByteArray head = file.read(4);
+        const bool signature = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == DataDescriptorSignature;
+        length += (signature ? 4 : 0) + 4 + (rec.zip64Sizes ? 16 : 8);
+    }
+    if (rec.localHeaderOffset + length > m_directoryOffset)
+        return false;
+    entry.recordLength = length;
+    entry.localRead = true;
+    return true;
 }
 
 bool ZipDirectory::isPieceOfSet(const QString &path)
@@ -45,10 +73,10 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
     if (mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature)
         return true;
     ZipDirectory directory;
-    return !directory.readRecords(file) && directory.splitSet();
+    return !directory.readRecords(file, LocalRecords::Later) && directory.splitSet();
 }
 
-bool ZipDirectory::readRecords(QIODevice &file)
+bool ZipDirectory::readRecords(QIODevice &file, LocalRecords local)
 {
     EndRecords end;
     if (!readEndRecords(file, end))
@@ -56,17 +84,17 @@ bool ZipDirectory::readRecords(QIODevice &file)
     // End records that speak of a later disk may stand in the comment of an archive of
     // one file: the set is a set only where the file does not hold the directory itself.
     EndRecords one;
-    if (end.disk != 0 && readEndRecords(file, one, true) && readRecords(file, one))
+    if (end.disk != 0 && readEndRecords(file, one, true) && readRecords(file, one, local))
         return true;
     m_entries.clear();
     m_index.clear();
     m_splitSet = end.disk != 0;
     if (m_splitSet)
         return false;
-    return readRecords(file, end);
+    return readRecords(file, end, local);
 }
 
-bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
+bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end, LocalRecords local)
 {
     const qint64 fileSize = file.size();
     m_comment = end.comment;
@@ -81,6 +109,7 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
         return false;
 
     m_frontSize = directoryOffset;
+    m_directoryOffset = directoryOffset;
     Reader r(directory);
     for (quint64 i = 0; i < count; ++i) {
         Entry entry;
@@ -89,25 +118,8 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
             return false;
         rec.localHeaderOffset += end.shift;
         m_frontSize = std::min(m_frontSize, rec.localHeaderOffset);
-
-        // The local record: header, data and, when flagged, the data descriptor.
-        const QByteArray localBytes = localHeaderBytes(file, rec.localHeaderOffset);
-        Reader localReader(localBytes);
-        EntryRecord local;
-        if (!readLocalHeader(localReader, local))
+        if (local == LocalRecords::Read && !localRecord(file, entry))
             return false;
-        rec.zip64Sizes = local.zip64Sizes;
-        entry.headerLength = quint64(localBytes.size());
-        quint64 length = entry.headerLength + rec.compressedSize;
-        if (rec.flags & FlagDataDescriptor) {
-            file.seek(qint64(rec.localHeaderOffset + length));
-            const QByteArray head = file.read(4);
-            const bool signature = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == DataDescriptorSignature;
-            length += (signature ? 4 : 0) + 4 + (rec.zip64Sizes ? 16 : 8);
-        }
-        if (rec.localHeaderOffset + length > directoryOffset)
-            return false;
-        entry.recordLength = length;
         entry.name = decodeName(rec.name, rec.flags);
         entry.modified = modifiedTime(rec);
         m_index.insert(entry.name, int(m_entries.size()));

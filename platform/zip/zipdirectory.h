@@ -18,14 +18,25 @@ public:
         ZipFormat::EntryRecord record;
         QString name;
         QDateTime modified;
+        // Known once its local header is read (see LocalRecords); its zip64Sizes too.
         quint64 headerLength = 0; // the local header
         quint64 recordLength = 0; // local header, data and data descriptor
+        bool localRead = false;
     };
+
+    // Whether read() reads every entry's local header (and data descriptor) to know where
+    // its local record ends, which finds a damaged one before any is copied; or leaves them
+    // until an entry is copied (localRecord()), for an archive known to be as it was
+    // written, whose every local header would otherwise be read for nothing.
+    enum class LocalRecords { Read, Later };
 
     // False when the file cannot be read or is not a zip archive we can update.
     bool read(const QString &path);
     // The same for an archive open on `device` (a split set joined as one archive).
-    bool read(QIODevice &device);
+    bool read(QIODevice &device, LocalRecords local = LocalRecords::Read);
+    // Fills in the lengths of the entry's local record, where read() left them: false when
+    // its local header cannot be read or the record runs into the directory.
+    bool localRecord(QIODevice &file, Entry &entry) const;
     // The last read found a piece of a split or spanned set, which is no archive of one file.
     bool splitSet() const { return m_splitSet; }
     // Whether the file at `path` is one piece of a split or spanned set of several, which
@@ -42,12 +53,13 @@ public:
     int indexOf(const QString &name) const { return m_index.value(name, -1); }
 
 private:
-    bool readRecords(QIODevice &file);
+    bool readRecords(QIODevice &file, LocalRecords local);
     // The entries of the directory these end records describe, in this file.
-    bool readRecords(QIODevice &file, const ZipFormat::EndRecords &end);
+    bool readRecords(QIODevice &file, const ZipFormat::EndRecords &end, LocalRecords local);
     QVector<Entry> m_entries;
     QHash<QString, int> m_index;
     QByteArray m_comment;
     quint64 m_frontSize = 0;
+    quint64 m_directoryOffset = 0; // where local records must end
     bool m_splitSet = false;
 };

@@ -273,6 +273,13 @@ QString warningText(int code)
         return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
     case WarnDiskFailed:
         return QStringLiteral("The archive could not be written: ") + diskFailedReason();
+    case WarnSealBroken:
+        return QStringLiteral("The archive no longer held the bytes it was written with (it was changed since, and its "
+                              "time of change put back): every file it held was checked before it was carried over.");
+    case WarnHeaderDisagrees:
+        return QStringLiteral("The archive is damaged: the file's local header disagrees with its central directory "
+                              "record (its CRC, sizes or method). The file was read as the record tells, and its CRC "
+                              "matches; other zip tools cannot extract it.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -97,6 +97,13 @@ enum Warning : int {
     // The archive could not be written: the disk failed (an input/output error), whatever
     // room it has.
     WarnDiskFailed = 49,
+    // The file's local header disagrees with its central directory record (its CRC, sizes,
+    // method or encryption): read by the record, as its CRC shows it right; tools that go by
+    // the local header (or compare the two) lose the file.
+    WarnHeaderDisagrees = 50,
+    // The archive an update started from no longer held the bytes its seal says it was
+    // written with (changed since, its time put back): it was read as any other archive.
+    WarnSealBroken = 51,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

@@ -266,7 +266,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.oldIdentity = holdings.archive;
     plan.oldFile = holdings.archiveFile;
     plan.oldPieces = holdings.archivePieces;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.seals};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.
     const auto keepLast = [main] {
@@ -443,6 +443,7 @@ bool Backup()
     }
     QString writeTo = OUTFILE;
     engine->setLeftOutFiles({});
+    engine->setExistingSeal({});
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         ArchiveName::removeSet(OUTFILE);
@@ -466,6 +467,10 @@ bool Backup()
             reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
             return false;
         }
+        // An update knows the archive it starts from (under its working name, the same
+        // file) by the seal that proves it the configuration's own.
+        if (const FileDigest::Seal seal = plan.recordChange.seals.value(plan.oldIdentity); plan.refresh && seal.valid())
+            engine->setExistingSeal(seal.text());
     }
     if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
         Trace(unjournaled, true, true);
