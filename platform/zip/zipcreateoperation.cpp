@@ -301,7 +301,7 @@ int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
     if (m_settings.skipWhenNotInArchive && index < 0)
         return ZipResult::SkipNotInArchive;
     if (m_settings.skipWhenOlderDate && index >= 0
-        && file.modified.toSecsSinceEpoch() < m_existing.directory().entries()[index].modified.toSecsSinceEpoch())
+        && file.modified.toSecsSinceEpoch() < m_existing.directory().entries()[index].modified().toSecsSinceEpoch())
         return ZipResult::SkipOlderDate;
     return ZipResult::SkipNone;
 }

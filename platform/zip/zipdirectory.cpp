@@ -7,17 +7,13 @@
 
 using namespace ZipFormat;
 
-namespace {
-
-QDateTime modifiedTime(const EntryRecord &record)
+QDateTime ZipDirectory::Entry::modified() const
 {
     const QByteArray stamp = findExtra(record.extra, TagExtendedTimestamp);
     if (stamp.size() >= 5 && (quint8(stamp[0]) & 1))
         return fromExtendedTime(qFromLittleEndian<quint32>(stamp.constData() + 1), fromDosDateTime(record.dosTime)).toLocalTime();
     return fromDosDateTime(record.dosTime);
 }
-
-} // namespace
 
 bool ZipDirectory::read(const QString &path)
 {
@@ -110,6 +106,10 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end, LocalReco
 
     m_frontSize = directoryOffset;
     m_directoryOffset = directoryOffset;
+    // As many as the directory's size can hold, whatever the end records count.
+    const quint64 room = std::min<quint64>(count, directorySize / CentralHeaderSize);
+    m_entries.reserve(qsizetype(room));
+    m_index.reserve(qsizetype(room));
     Reader r(directory);
     for (quint64 i = 0; i < count; ++i) {
         Entry entry;
@@ -121,9 +121,8 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end, LocalReco
         if (local == LocalRecords::Read && !localRecord(file, entry))
             return false;
         entry.name = decodeName(rec.name, rec.flags);
-        entry.modified = modifiedTime(rec);
         m_index.insert(entry.name, int(m_entries.size()));
-        m_entries.append(entry);
+        m_entries.append(std::move(entry));
     }
     return r.atEnd(); // end records that count fewer entries than the directory holds are damaged
 }

@@ -17,7 +17,9 @@ public:
     {
         ZipFormat::EntryRecord record;
         QString name;
-        QDateTime modified;
+        // Its time of change (its extended time stamp's, else its MS-DOS time), made when asked
+        // for: a local time costs a look at the time zone.
+        QDateTime modified() const;
         // Known once its local header is read (see LocalRecords); its zip64Sizes too.
         quint64 headerLength = 0; // the local header
         quint64 recordLength = 0; // local header, data and data descriptor

@@ -3,6 +3,7 @@
 #include "platform/profile/filedigest.h"
 #include "platform/zip/zipdirectory.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,8 @@ private:
     bool openSet(const QString &last);
 
     ZipDirectory m_directory;
+    // An archive of one file: the file opened, read through m_device.
+    std::unique_ptr<QFile> m_opened;
     std::unique_ptr<QIODevice> m_device;
     // A piece of the set, and which file it was when it was read.
     struct Piece

@@ -224,6 +224,39 @@ TEST_F(ChildOwnRefreshTest, AnArchiveThatDiffersFromItsRecordHasTheChangedEntryC
     }
 }
 
+// A local header of the archive that disagrees with its central record (a bit of its CRC
+// flipped, the archive still the record's own): the refresh writes none such again. The
+// entry of a file gone is kept with a header made from its record, that of an unchanged
+// file compressed anew; every tool reads the refreshed archive whole.
+TEST_F(ChildOwnRefreshTest, ARefreshWritesNoLocalHeaderThatDisagreesWithItsRecord)
+{
+    backUpOnce("Headers");
+    QByteArray bytes = RunFiles::read(archive);
+    for (const QByteArray &name : {QByteArray("note5.txt"), QByteArray("note6.txt")}) {
+        // The local header before the name's first place (the central directory comes last).
+        const qsizetype header = bytes.lastIndexOf("PK\x03\x04", bytes.indexOf(name));
+        ASSERT_GE(header, 0);
+        ASSERT_TRUE(bytes.mid(header + 30).startsWith(source.mid(1).toUtf8() + "/small/" + name));
+        bytes[header + 14] = char(bytes[header + 14] ^ 0x04);
+    }
+    RunFiles::write(archive, bytes);
+    RunFiles::recordOwn(child.configuration("Headers"), archive, {archive});
+    child.handOver(dest);
+    ASSERT_FALSE(refreshedArchiveTests(archive));
+    QFile::remove(source + "/small/note5.txt");
+    child.handOver(source);
+
+    ASSERT_GE(runAgain("Headers"), 0);
+    EXPECT_EQ(child.stored("Headers", "Backup", "Status"), "OK");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 1 files compressed anew, 1 entries kept for files gone."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(refreshedArchiveTests(archive));
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note5.txt"), QByteArray("a line of note 5\n").repeated(55));
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note6.txt"), QByteArray("a line of note 6\n").repeated(56));
+}
+
 INSTANTIATE_TEST_SUITE_P(OneFileAndPieces, ChildRefreshCostTest, ::testing::Values(0, 64),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return info.param ? std::string("SplitAt64Kb") : std::string("OneFile");
