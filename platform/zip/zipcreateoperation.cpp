@@ -251,6 +251,7 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
     qsizetype taken = 0;
     // The names taken, as the list keeps them (no text of their own).
     QSet<QByteArrayView> names;
+    names.reserve(files.size());
     for (qsizetype index = 0; index < files.size(); ++index) {
         ZipSourceFile file = files.at(index);
         const QString foundName = file.entryName;
@@ -295,7 +296,8 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
 {
-    const int index = m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
+    const bool anyRule = m_settings.skipWhenInArchive || m_settings.skipWhenNotInArchive || m_settings.skipWhenOlderDate;
+    const int index = anyRule && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
     if (m_settings.skipWhenInArchive && index >= 0)
         return ZipResult::SkipInArchive;
     if (m_settings.skipWhenNotInArchive && index < 0)

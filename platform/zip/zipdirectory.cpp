@@ -69,7 +69,7 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
     if (mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature)
         return true;
     ZipDirectory directory;
-    return !directory.readRecords(file, LocalRecords::Later) && directory.splitSet();
+    return !directory.readRecords(file, LocalRecords::Read) && directory.splitSet();
 }
 
 bool ZipDirectory::readRecords(QIODevice &file, LocalRecords local)

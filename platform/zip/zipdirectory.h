@@ -65,3 +65,5 @@ private:
     quint64 m_directoryOffset = 0; // where local records must end
     bool m_splitSet = false;
 };
+// Entries move with their memory: a directory of millions is read without copying them.
+Q_DECLARE_TYPEINFO(ZipDirectory::Entry, Q_RELOCATABLE_TYPE);

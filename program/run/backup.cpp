@@ -222,14 +222,15 @@ QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString 
 }
 
 // Why the archive under the name cannot be refreshed, as the log says it: a part of a set
-// spanned over disks, or a split set with pieces missing. Empty when it can be.
+// spanned over disks, or a split set with pieces missing. Empty when it can be. One its seal
+// proves as it was written (`sealed`) is an archive of one file, none of a set.
 QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
-                      bool inPlace)
+                      bool inPlace, bool sealed)
 {
     const QString front = QStringLiteral("The archive ") + OUTFILE;
     const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
                                          "numbered copy, as Create New File keeps it.");
-    if (!partOfSpannedSet && !ZipDirectory::isPieceOfSet(OUTFILE))
+    if (!partOfSpannedSet && (sealed || !ZipDirectory::isPieceOfSet(OUTFILE)))
         return {};
     // A part without end records that count pieces before it is the first or a middle part of a spanned set.
     if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
@@ -307,7 +308,9 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // the new archive is made from the sources and the old one is kept as Create New
         // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
         // updated as a whole and replaced by the updated set.
-        if (const QString why = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace); !why.isEmpty())
+        if (const QString why = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace,
+                                              holdings.seals.contains(holdings.archive));
+            !why.isEmpty())
             Trace(why, false, true);
         else
             plan.refresh = !plan.foreignOld;

@@ -119,7 +119,7 @@ QStringList RefreshLines(const ZipUpdateCounts &counts)
     QStringList lines{QStringLiteral("Refreshed: ") + locale.toString(counts.carried) +
                       QStringLiteral(" entries carried over unchanged, ") + locale.toString(counts.compressed) +
                       QStringLiteral(" files compressed anew, ") + locale.toString(counts.kept) +
-                      QStringLiteral(" entries kept for files gone.")};
+                      QStringLiteral(" entries of files gone left in the archive.")};
     if (!counts.written)
         lines << QStringLiteral("Nothing had changed since the archive was written: it was left as it was.");
     return lines;

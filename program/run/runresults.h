@@ -63,8 +63,9 @@ QString CompressedLine(qint64 bytesProcessed, qint64 bytesOutput, int ratio, con
                        const QDate &date);
 
 // What a refresh made of the archive it updated, in a line: its entries carried over
-// unchanged, the files compressed anew and its entries kept for files gone; and where it
-// found nothing to change, a second line that says the archive was left as it was.
+// unchanged, the files compressed anew and the entries of files gone it left in the
+// archive; and where it found nothing to change, a second line that says the archive was
+// left as it was.
 QStringList RefreshLines(const ZipUpdateCounts &counts);
 
 // The files a zip took, left out and considered (folders are not counted).

@@ -614,12 +614,13 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), and in removeMade() only while the name still leads to what the
     // run made (an update's starting point, one file or the pieces of a split set); the
-    // run's hidden files in removeRunFiles() alone, from the discard and the recovery.
+    // run's hidden files in removeRunFiles() alone, from the discard, the recovery and an
+    // update that left its archive as it was (its second name for it).
     EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
     EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
     EXPECT_EQ(run.count("folder.removeFile(file)"), 1);
-    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 2);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 3);
 }
 
 // The files of the run's sets in their folder (the destination's, held for a whole commit,

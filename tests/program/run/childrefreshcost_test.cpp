@@ -156,7 +156,7 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
     EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
     EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 34 entries carried over unchanged, 0 files compressed anew, 0 entries kept for files gone."))
+    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 34 entries carried over unchanged, 0 files compressed anew, 0 entries of files gone left in the archive."))
         << log.join('\n').toStdString();
     EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
 }
@@ -176,7 +176,7 @@ TEST_F(ChildOwnRefreshTest, ARefreshSaysWhatItCarriedOverCompressedAnewAndKept)
     ASSERT_GE(runAgain("Told"), 0);
     EXPECT_EQ(child.stored("Told", "Backup", "Status"), "OK");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 2 files compressed anew, 1 entries kept for files gone."))
+    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 2 files compressed anew, 1 entries of files gone left in the archive."))
         << log.join('\n').toStdString();
     EXPECT_FALSE(ChildOutput::logHas(log, "Nothing had changed"));
     EXPECT_TRUE(refreshedArchiveTests(archive));
@@ -249,7 +249,7 @@ TEST_F(ChildOwnRefreshTest, ARefreshWritesNoLocalHeaderThatDisagreesWithItsRecor
     ASSERT_GE(runAgain("Headers"), 0);
     EXPECT_EQ(child.stored("Headers", "Backup", "Status"), "OK");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 1 files compressed anew, 1 entries kept for files gone."))
+    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 1 files compressed anew, 1 entries of files gone left in the archive."))
         << log.join('\n').toStdString();
     EXPECT_TRUE(refreshedArchiveTests(archive));
     EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
