@@ -176,6 +176,16 @@ QString recordSealsText(const Seals &seals)
     return recordEntriesText(entries);
 }
 
+// Sets a key of the record, or takes it out where its text is empty; false when the
+// document does not take it.
+bool setRecordKey(IniFile &configuration, const char *key, const QString &text)
+{
+    if (!text.isEmpty())
+        return configuration.setValue(RecordSection, QLatin1String(key), text);
+    configuration.removeKey(RecordSection, QLatin1String(key));
+    return true;
+}
+
 // Where the seal of an archive of one file begins: its central directory, with the end
 // records after it. -1 for any other file (a piece of a set is never sealed).
 qint64 sealedTailOf(QFile &file)
@@ -897,10 +907,7 @@ bool apply(IniFile &configuration, const Change &change)
     for (const auto &[path, written] : std::as_const(entries))
         held.unite(QSet<QString>(written.cbegin(), written.cend()));
     pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
-    const QString piecesText = recordPiecesText(pieces);
-    if (piecesText.isEmpty())
-        configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
-    else if (!configuration.setValue(RecordSection, QLatin1String(SplitPiecesKey), piecesText))
+    if (!setRecordKey(configuration, SplitPiecesKey, recordPiecesText(pieces)))
         return false;
     // The seals of the identities it holds, and of no other.
     Seals seals = recordSeals(configuration);
@@ -911,10 +918,7 @@ bool apply(IniFile &configuration, const Change &change)
             seals.remove(seal.key());
     }
     seals.removeIf([&held](const auto &seal) { return !held.contains(seal.key()); });
-    const QString sealsText = recordSealsText(seals);
-    if (sealsText.isEmpty())
-        configuration.removeKey(RecordSection, QLatin1String(SealsKey));
-    else if (!configuration.setValue(RecordSection, QLatin1String(SealsKey), sealsText))
+    if (!setRecordKey(configuration, SealsKey, recordSealsText(seals)))
         return false;
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));

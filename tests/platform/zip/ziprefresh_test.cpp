@@ -8,6 +8,7 @@
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsettings.h"
 #include "platform/zip/zipsplitsink.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -26,19 +27,6 @@ namespace {
 // An even second: its MS-DOS time is exact.
 const QDateTime RefreshBaseTime(QDate(2022, 3, 1), QTime(12, 0));
 
-// How many bytes this process has read so far, all its threads together (the kernel's count).
-qint64 refreshBytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // The time of change of a file, to the nanosecond.
 struct timespec refreshModified(const QString &path)
 {
@@ -53,23 +41,16 @@ void setRefreshModified(const QString &path, const struct timespec &modified)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
-// Where the local header of the entry named `name` starts in the archive's bytes; -1 when none does.
-qsizetype localHeaderOf(const QByteArray &archive, const QByteArray &name)
+// Where the record of the entry named `name` starts in the archive's bytes, its local
+// header or (`central`) its central record; -1 when none does.
+qsizetype recordOf(const QByteArray &archive, const QByteArray &name, bool central = false)
 {
-    for (qsizetype at = archive.indexOf("PK\x03\x04"); at >= 0; at = archive.indexOf("PK\x03\x04", at + 1)) {
-        const int nameLength = quint8(archive[at + 26]) | quint8(archive[at + 27]) << 8;
-        if (archive.mid(at + 30, nameLength) == name)
-            return at;
-    }
-    return -1;
-}
-
-// Where the central record of the entry named `name` starts; -1 when none does.
-qsizetype centralRecordOf(const QByteArray &archive, const QByteArray &name)
-{
-    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0; at = archive.indexOf("PK\x01\x02", at + 1)) {
-        const int nameLength = quint8(archive[at + 28]) | quint8(archive[at + 29]) << 8;
-        if (archive.mid(at + 46, nameLength) == name)
+    const QByteArray signature = central ? QByteArray("PK\x01\x02") : QByteArray("PK\x03\x04");
+    const int lengthAt = central ? 28 : 26;
+    const int nameAt = central ? 46 : 30;
+    for (qsizetype at = archive.indexOf(signature); at >= 0; at = archive.indexOf(signature, at + 1)) {
+        const int nameLength = quint8(archive[at + lengthAt]) | quint8(archive[at + lengthAt + 1]) << 8;
+        if (archive.mid(at + nameAt, nameLength) == name)
             return at;
     }
     return -1;
@@ -369,9 +350,9 @@ TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
     const QByteArray written = readFile(archive());
     const struct timespec writtenAt = refreshModified(archive());
 
-    const qint64 before = refreshBytesRead();
+    const qint64 before = TestEnvironment::bytesReadSoFar();
     const Zipped unchanged = zipSealed(engine);
-    const qint64 read = refreshBytesRead() - before;
+    const qint64 read = TestEnvironment::bytesReadSoFar() - before;
     EXPECT_EQ(unchanged.result, ZipResult::Success) << unchanged.warnings.join(u' ').toStdString();
     EXPECT_EQ(unchanged.filesProcessed, 44);
     const ZipUpdateCounts left = engine.LastUpdate();
@@ -436,12 +417,12 @@ TEST_F(ZipRefreshTest, AnArchiveChangedSinceItsSealHasItsEntriesChecked)
         ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
         const struct timespec writtenAt = refreshModified(archive());
         const QByteArray bytes = readFile(archive());
-        const qsizetype header = localHeaderOf(bytes, "hurt.txt");
+        const qsizetype header = recordOf(bytes, "hurt.txt");
         ASSERT_GE(header, 0);
         flipBit(archive(), header + 30 + 8 + 9 + 40, 0x10);
         if (c.directoryChanged) {
             // The low byte of the version that made another entry: nothing a refresh goes by.
-            const qsizetype record = centralRecordOf(bytes, "other.txt");
+            const qsizetype record = recordOf(bytes, "other.txt", true);
             ASSERT_GE(record, 0);
             flipBit(archive(), record + 4, 0x01);
         }
@@ -497,7 +478,7 @@ TEST_F(ZipRefreshTest, ALocalHeaderThatDisagreesIsDamageThatARefreshDoesNotCopy)
             const struct timespec writtenAt = refreshModified(archive());
             const QByteArray bytes = readFile(archive());
             for (const QByteArray &name : {QByteArray("gone.txt"), QByteArray("same.txt")}) {
-                const qsizetype header = localHeaderOf(bytes, name);
+                const qsizetype header = recordOf(bytes, name);
                 ASSERT_GE(header, 0);
                 flipBit(archive(), header + field.offset, field.bit);
             }

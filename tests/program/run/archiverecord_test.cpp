@@ -17,19 +17,6 @@
 
 namespace {
 
-// How many bytes this process has read so far, all its threads together (the kernel's count).
-qint64 recordBytesRead()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // An archive the record holds is known by the seal the record keeps of it, reading its
 // directory and end records, not its whole: a record without seals (an earlier version's)
 // has it read whole once, and the seal that reading takes kept from then on. A time that
@@ -49,10 +36,10 @@ TEST(ArchiveRecordTest, AnArchiveIsKnownByTheSealTheRecordKeepsOfIt)
     RunFiles::recordOwn(configuration, archive, {archive});
     const QString identity = RunFiles::identitiesOf({archive}).value(0);
     const auto holdingsNow = [&](qint64 *read = nullptr) {
-        const qint64 before = recordBytesRead();
+        const qint64 before = TestEnvironment::bytesReadSoFar();
         const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(configuration, archive, {}, {});
         if (read)
-            *read = recordBytesRead() - before;
+            *read = TestEnvironment::bytesReadSoFar() - before;
         return holdings;
     };
     const auto keep = [&](const ArchiveRecord::Holdings &holdings) {

@@ -131,6 +131,25 @@ protected:
         return child.runToEnd(name) ? read : -1;
     }
 
+    // The configuration run again has refreshed its archive, and its log says what it
+    // carried over, compressed anew and left in it; the application log.
+    QStringList refreshedAgain(const QString &name, int carried, int compressed, int left)
+    {
+        EXPECT_GE(runAgain(name), 0);
+        EXPECT_EQ(child.stored(name, "Backup", "Status"), "OK");
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(carried, compressed, left))) << log.join('\n').toStdString();
+        return log;
+    }
+    static QString refreshLine(int carried, int compressed, int left)
+    {
+        return QString("Refreshed: %1 entries carried over unchanged, %2 files compressed anew, %3 entries of files "
+                       "gone left in the archive.")
+            .arg(carried)
+            .arg(compressed)
+            .arg(left);
+    }
+
     const QDateTime stamp{QDate(2024, 5, 6), QTime(7, 8, 10)};
     QString source;
     QString dest;
@@ -156,8 +175,7 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
     EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
     EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 34 entries carried over unchanged, 0 files compressed anew, 0 entries of files gone left in the archive."))
-        << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
     EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
 }
 
@@ -173,11 +191,7 @@ TEST_F(ChildOwnRefreshTest, ARefreshSaysWhatItCarriedOverCompressedAnewAndKept)
     QFile::remove(source + "/small/note4.txt");
     child.handOver(source);
 
-    ASSERT_GE(runAgain("Told"), 0);
-    EXPECT_EQ(child.stored("Told", "Backup", "Status"), "OK");
-    const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 2 files compressed anew, 1 entries of files gone left in the archive."))
-        << log.join('\n').toStdString();
+    const QStringList log = refreshedAgain("Told", 32, 2, 1);
     EXPECT_FALSE(ChildOutput::logHas(log, "Nothing had changed"));
     EXPECT_TRUE(refreshedArchiveTests(archive));
     EXPECT_EQ(refreshedEntry(archive, source + "/small/note3.txt"), "changed since\n");
@@ -246,11 +260,7 @@ TEST_F(ChildOwnRefreshTest, ARefreshWritesNoLocalHeaderThatDisagreesWithItsRecor
     QFile::remove(source + "/small/note5.txt");
     child.handOver(source);
 
-    ASSERT_GE(runAgain("Headers"), 0);
-    EXPECT_EQ(child.stored("Headers", "Backup", "Status"), "OK");
-    const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Refreshed: 32 entries carried over unchanged, 1 files compressed anew, 1 entries of files gone left in the archive."))
-        << log.join('\n').toStdString();
+    refreshedAgain("Headers", 32, 1, 1);
     EXPECT_TRUE(refreshedArchiveTests(archive));
     EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
     EXPECT_EQ(refreshedEntry(archive, source + "/small/note5.txt"), QByteArray("a line of note 5\n").repeated(55));
