@@ -84,15 +84,14 @@ void ZipArchiveOperation::warn(const QString &name, int warning)
 
 int ZipArchiveOperation::nameRefusal(const ZipEntryInfo &entry)
 {
-    if (entry.nativeName.contains('\0'))
-        return ZipResult::WarnNameWithNul;
-    if (entry.isDirectory() && ZipExtractPath::namesTheFolder(entry.name))
+    // Any absolute folder judges the same: only where the name leads from it counts, not
+    // how long a path it makes there.
+    const QByteArray name = entry.nameBytes();
+    QByteArray cleaned;
+    const ZipExtractPath::Place place = ZipExtractPath::place(name, true, 1, cleaned);
+    if (place.refusal == ZipResult::WarnUnsafeName && entry.isDirectory() && ZipExtractPath::namesTheFolder(entry.name))
         return 0;
-    // Any absolute folder judges the same: only where the name leads from it counts.
-    const QString folder = QStringLiteral("/restored");
-    const bool placed = entry.nativeName.isEmpty() ? !ZipExtractPath::destination(folder, entry.name, true).isEmpty()
-                                                   : !ZipExtractPath::nativeDestination(folder, entry.nativeName, true).isEmpty();
-    return placed ? 0 : int(ZipResult::WarnUnsafeName);
+    return place.refusal == ZipResult::WarnNameTooLong ? 0 : place.refusal;
 }
 
 void ZipArchiveOperation::skip(const ZipEntryInfo &entry, int reason)

@@ -21,9 +21,10 @@ class ZipArchiveOperation
 {
 public:
     // Why a restore refuses the entry by its name, wherever it restores to (with the
-    // paths the archive stores): a name holding a NUL (WarnNameWithNul), or one that leads
-    // outside the folder (WarnUnsafeName: absolute, a drive, ".." above it); 0 when it does
-    // not. A test judges every entry by it, as a restore does.
+    // paths the archive stores; ZipExtractPath::place): a name holding a NUL
+    // (WarnNameWithNul), or one that leads outside the folder (WarnUnsafeName: absolute, a
+    // drive, ".." above it); 0 when it does not. A test judges every entry by it, as a
+    // restore does.
     static int nameRefusal(const ZipEntryInfo &entry);
 
 protected:

@@ -48,6 +48,8 @@ struct ZipEntryInfo
 
     bool isDirectory() const;
     bool isSymLink() const;
+    // The name as the file system's bytes: its own where they are not UTF-8.
+    QByteArray nameBytes() const { return nativeName.isEmpty() ? name.toUtf8() : nativeName; }
 };
 
 // An archive opened for reading through libzip: the one place where the engine opens

@@ -447,7 +447,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     });
     // A self-extractor is made executable before it takes its name.
     if (executable)
-        file->setBeforeCommit(makeExecutable);
+        file->setBeforeCommit([](int descriptor, const FileDigest::Digest &) { makeExecutable(descriptor); });
     if (file->open())
         return file;
     result = ZipResult::CannotWriteArchive;

@@ -438,6 +438,11 @@ signals:
     // its seal (FileDigest::Seal as text; empty for the others); raised before
     // ProcessCompleted64.
     void FileWritten(const QString &sPath, qint64 lSize, const QByteArray &digest, const QString &seal);
+    // A removal's rewritten archive is complete and about to take the place of the one it
+    // was made from at sPath: its size in bytes and SHA-256 digest, taken from its bytes as
+    // they were written. The handler runs before the file takes the name: whatever must
+    // know the new bytes (a record of the archive) knows them before the old ones are gone.
+    void ArchiveReplacing(const QString &sPath, qint64 lSize, const QByteArray &digest);
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

@@ -1,7 +1,10 @@
 #include "platform/zip/zipextractpath.h"
 
+#include "platform/zip/zipresult.h"
+
 #include <QFile>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +21,15 @@ namespace ZipExtractPath {
 
 namespace {
 
-bool isDrivePrefix(const QString &part)
+// A drive of MS-DOS or Windows: a letter and a colon.
+bool isDrivePrefix(QByteArrayView part)
 {
-    return part.size() >= 2 && part[1] == u':' && part[0].isLetter();
+    return part.size() >= 2 && part[1] == ':' && ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
+}
+
+bool isDots(QByteArrayView part)
+{
+    return part == "." || part == "..";
 }
 
 // The folder with one separator after it (also for the root folder).
@@ -29,22 +38,47 @@ QString asParent(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// A relative name of parts that are neither empty, "." nor "..", without a NUL and
-// without a drive prefix (a last "/" aside): it needs no cleaning.
-bool isPlain(const QString &name)
+// The length of the longest part of the path; -1 where a part is empty, "." or ".."
+// (the path needs cleaning).
+qsizetype longestPlainPart(QByteArrayView path)
 {
-    const qsizetype end = name.endsWith(u'/') ? name.size() - 1 : name.size();
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= end; ++at) {
-        if (at < end && name[at] != u'/') {
-            if (name[at] == QChar() || (name[at] == u':' && start == 0))
+    qsizetype longest = -1;
+    for (qsizetype start = 0; start <= path.size();) {
+        const qsizetype slash = path.indexOf('/', start);
+        const qsizetype end = slash < 0 ? path.size() : slash;
+        const QByteArrayView part = path.sliced(start, end - start);
+        if (part.isEmpty() || isDots(part))
+            return -1;
+        longest = std::max(longest, part.size());
+        start = end + 1;
+    }
+    return longest;
+}
+
+// The path with its empty and "." parts left out and each ".." taking back the part
+// before it; false where a ".." would climb above the folder.
+bool clean(QByteArrayView path, QByteArray &cleaned)
+{
+    cleaned.clear();
+    QVarLengthArray<qsizetype, 32> starts; // of the parts kept
+    for (qsizetype start = 0; start <= path.size();) {
+        const qsizetype slash = path.indexOf('/', start);
+        const qsizetype end = slash < 0 ? path.size() : slash;
+        const QByteArrayView part = path.sliced(start, end - start);
+        start = end + 1;
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (starts.isEmpty())
                 return false;
+            cleaned.truncate(std::max<qsizetype>(starts.last() - 1, 0));
+            starts.removeLast();
             continue;
         }
-        const qsizetype length = at - start;
-        if (length == 0 || (name[start] == u'.' && (length == 1 || (length == 2 && name[start + 1] == u'.'))))
-            return false;
-        start = at + 1;
+        if (!starts.isEmpty())
+            cleaned += '/';
+        starts.append(cleaned.size());
+        cleaned += part;
     }
     return true;
 }
@@ -99,36 +133,49 @@ QByteArray shortenedLeaf(const QByteArray &path, qsizetype room)
 
 } // namespace
 
-QString destination(const QString &folder, const QString &entryName, bool storedPaths)
+Place place(QByteArrayView name, bool storedPaths, qsizetype folderBytes, QByteArray &cleaned)
 {
-    if (storedPaths && isPlain(entryName))
-        return asParent(folder) + (entryName.endsWith(u'/') ? entryName.chopped(1) : entryName);
-    if (entryName.startsWith(u'/') || entryName.contains(QChar()))
-        return {};
-    // ".." takes back the part before it: only a name that would climb above the
-    // folder has no destination.
-    QStringList parts;
-    for (const QString &part : entryName.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral("..")) {
-            if (parts.isEmpty())
-                return {};
-            parts.removeLast();
-        } else if (part != QStringLiteral(".")) {
-            parts.append(part);
-        }
+    Place placed;
+    if (name.contains('\0')) {
+        placed.refusal = ZipResult::WarnNameWithNul;
+        return placed;
     }
-    if (parts.isEmpty() || isDrivePrefix(parts.first()))
-        return {};
-    if (!storedPaths)
-        parts = QStringList{parts.last()};
-    return asParent(folder) + parts.join(u'/');
+    const auto unsafe = [&placed](bool fromRoot) {
+        placed.refusal = ZipResult::WarnUnsafeName;
+        placed.fromRoot = fromRoot;
+        return placed;
+    };
+    if (name.startsWith('/'))
+        return unsafe(true);
+    QByteArrayView path = name.endsWith('/') ? name.chopped(1) : name;
+    qsizetype longest = longestPlainPart(path);
+    if (longest < 0) {
+        // ".." takes back the part before it: only a name that would climb above the
+        // folder, or leaves nothing, has no place.
+        if (!clean(path, cleaned) || cleaned.isEmpty())
+            return unsafe(false);
+        path = cleaned;
+        longest = longestPlainPart(path);
+    }
+    // A drive ends the first part ("C:" or "C:name").
+    if (isDrivePrefix(path))
+        return unsafe(true);
+    if (!storedPaths) {
+        path = path.sliced(path.lastIndexOf('/') + 1);
+        longest = path.size();
+    }
+    placed.path = path;
+    if (longest > NAME_MAX || folderBytes + path.size() >= PATH_MAX)
+        placed.refusal = ZipResult::WarnNameTooLong;
+    return placed;
 }
 
-QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths)
+QString destination(const QString &folder, const QString &entryName, bool storedPaths)
 {
-    // Read as Latin-1 each byte is one character, so the rules, which look only at
-    // ASCII, apply to the bytes as they are.
-    return destination(QString::fromLatin1(QFile::encodeName(folder)), QString::fromLatin1(entryName), storedPaths).toLatin1();
+    QByteArray cleaned;
+    const QByteArray name = entryName.toUtf8();
+    const Place placed = place(name, storedPaths, 1, cleaned);
+    return placed.path.isEmpty() ? QString() : asParent(folder) + QString::fromUtf8(placed.path);
 }
 
 bool namesTheFolder(const QString &entryName)

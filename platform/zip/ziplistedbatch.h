@@ -38,6 +38,7 @@ public:
         bool encrypted;
         bool excluded; // the entry patterns leave it out
         bool link; // a symbolic link
+        quint16 unixMode; // type and permission bits; 0 when not made on Unix
     };
 
     void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }

@@ -136,10 +136,10 @@ bool ZipFileSink::commit()
         if (m_temp->error() != QFileDevice::NoError)
             return false;
     }
-    if (m_beforeCommit)
-        m_beforeCommit(m_save->file().handle());
-    // Sealed as the last byte left it: the commit only syncs and renames it.
     const FileDigest::Digest digest = m_digest.take();
+    if (m_beforeCommit)
+        m_beforeCommit(m_save->file().handle(), digest);
+    // Sealed as the last byte left it: the commit only syncs and renames it.
     const FileDigest::Seal seal = m_tail >= 0 && m_save->file().flush()
         ? FileDigest::sealOf(m_save->file(), m_tail, m_tailDigest.take().sha256, digest.sha256)
         : FileDigest::Seal();

@@ -102,9 +102,11 @@ public:
     QString replacedWorkingFile() const override { return m_replaced; }
     QString inTheWay() const override { return m_inTheWay; }
     QList<ZipWrittenFile> writtenFiles() const override { return m_writtenFiles; }
-    // Called with the written file's descriptor just before it takes the target's name:
-    // its mode or owner are set on the file written, never on whatever has the name then.
-    void setBeforeCommit(std::function<void(int descriptor)> adjust) { m_beforeCommit = std::move(adjust); }
+    // Called with the written file's descriptor and the digest of its bytes just before it
+    // takes the target's name: its mode or owner are set on the file written, never on
+    // whatever has the name then, and what it holds is known before it is in place.
+    using BeforeCommit = std::function<void(int descriptor, const FileDigest::Digest &written)>;
+    void setBeforeCommit(BeforeCommit adjust) { m_beforeCommit = std::move(adjust); }
 
 private:
     bool flushBuffer();
@@ -116,7 +118,7 @@ private:
     QString m_target;
     QString m_tempFolder;
     std::function<void()> m_beforeCopy;
-    std::function<void(int descriptor)> m_beforeCommit;
+    BeforeCommit m_beforeCommit;
     std::unique_ptr<SharedFolderFile::SaveFile> m_save;
     std::unique_ptr<QTemporaryFile> m_temp;
     QFileDevice *m_out = nullptr;

@@ -154,13 +154,16 @@ int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipD
         return m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
     }
     // The new file takes the old one's place with its owner and mode, given to it before
-    // it takes the name.
-    if (struct stat before; ::fstat(old.handle(), &before) == 0) {
-        sink.setBeforeCommit([before](int descriptor) {
+    // it takes the name; what it holds is told before it does.
+    struct stat before {};
+    const bool known = ::fstat(old.handle(), &before) == 0;
+    sink.setBeforeCommit([&](int descriptor, const FileDigest::Digest &written) {
+        if (known) {
             [[maybe_unused]] const int owned = ::fchown(descriptor, before.st_uid, before.st_gid);
             ::fchmod(descriptor, before.st_mode & 07777);
-        });
-    }
+        }
+        m_pump.call([&] { emit m_engine.ArchiveReplacing(m_settings.archivePath, written.size, written.sha256); });
+    });
     if (!sink.commit())
         return ZipResult::CannotWriteArchive;
     return ZipResult::Success;

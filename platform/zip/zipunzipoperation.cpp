@@ -151,6 +151,9 @@ int ZipUnzipOperation::run()
     if (opened != ZipResult::Success)
         return finish(opened);
     m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
+    m_folderBytes = QFile::encodeName(m_folder);
+    if (!m_folderBytes.endsWith('/'))
+        m_folderBytes += '/';
     const QString &folder = m_folder;
     // How many folders it takes to make the extraction folder: itself and those above it.
     int targetMade = 0;
@@ -226,12 +229,12 @@ ZipUnzipOperation::Planned ZipUnzipOperation::plan(const ZipArchiveReader &reade
     const std::lock_guard lock(m_planMutex);
     for (; m_planned <= slot; ++m_planned) {
         const quint64 index = taken[m_planned];
-        Planned p{{index, reader.centralEntry(index)}, {}, -1};
+        Planned p{{index, reader.centralEntry(index)}, {}, 0, -1};
         const bool folder = p.chosen.entry.isDirectory();
         if (folder)
             m_folders[size_t(m_planned)] = FolderEntry;
-        p.native = nativeDestination(p.chosen.entry, m_folder);
-        if (!p.native.isEmpty())
+        p.native = nativeDestination(p.chosen.entry, &p.refusal);
+        if (!p.refusal)
             p.after = m_order->reach(m_planned, p.native, folder, [&workers] { return workers.firstUnfinished(); });
         m_plans.emplace(m_planned, std::move(p));
     }
@@ -241,14 +244,19 @@ ZipUnzipOperation::Planned ZipUnzipOperation::plan(const ZipArchiveReader &reade
     return taking;
 }
 
-QByteArray ZipUnzipOperation::nativeDestination(const ZipEntryInfo &entry, const QString &folder) const
+QByteArray ZipUnzipOperation::nativeDestination(const ZipEntryInfo &entry, int *refusal) const
 {
-    const QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
-    if (destination.isEmpty())
+    const QByteArray name = entry.nameBytes();
+    QByteArray cleaned;
+    const ZipExtractPath::Place place = ZipExtractPath::place(name, m_settings.storePaths, m_folderBytes.size(), cleaned);
+    if (refusal)
+        *refusal = place.refusal;
+    if (place.path.isEmpty())
         return {};
-    // A name that is not UTF-8 is restored as its bytes.
-    return entry.nativeName.isEmpty() ? QFile::encodeName(destination)
-                                      : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
+    QByteArray native;
+    native.reserve(m_folderBytes.size() + place.path.size());
+    native.append(m_folderBytes).append(place.path);
+    return native;
 }
 
 void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
@@ -260,12 +268,10 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         workers.post(slot, [this, entry] { entryDone(entry, 0, 0); });
         return;
     }
-    if (planned.native.isEmpty()) {
+    if (planned.refusal) {
         // A nameless entry is damaged, as the reading says (without reading any data).
-        const int refused = nameRefusal(entry);
         const int warning = entry.name.isEmpty() ? reader.readEntry(planned.chosen.index, [](const char *, qint64) { return false; })
-            : refused                           ? refused
-                                                : int(ZipResult::WarnUnsafeName);
+                                                 : planned.refusal;
         workers.post(slot, [this, entry, warning] {
             warn(entry.name, warning);
             countSkipped(entry);
@@ -274,8 +280,8 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     }
     workers.waitForSlotsUpTo(planned.after);
     // A link this restore made is not a file of the user's to overwrite: nothing is
-    // written through it, and nobody is asked.
-    if (madeLink(planned.native)) {
+    // written through it (at its place or in a folder below it), and nobody is asked.
+    if (throughMadeLink(planned.native)) {
         workers.post(slot, [this, entry] { entryDone(entry, ZipResult::WarnThroughLink, entry.size); });
         return;
     }
@@ -343,7 +349,7 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
     for (qsizetype slot = 0; slot < taken.size(); ++slot) {
         if (m_folders[size_t(slot)] == FolderMade) {
             const ZipEntryInfo entry = reader.centralEntry(taken[slot]);
-            const QByteArray native = nativeDestination(entry, m_folder);
+            const QByteArray native = nativeDestination(entry);
             restored.insert(native.endsWith('/') ? native.chopped(1) : native);
             finish(native, entry);
         }
@@ -362,7 +368,7 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
         if (slot < m_planned && m_folders[size_t(slot)] == NoFolder)
             continue;
         if (const ZipEntryInfo entry = reader.centralEntry(taken[slot]); entry.isDirectory())
-            finishMadeOnTheWay(nativeDestination(entry, m_folder), entry);
+            finishMadeOnTheWay(nativeDestination(entry), entry);
     }
     // The folder entries the entry patterns leave out (without stored paths no folder is
     // made; without entry patterns every entry is taken).
@@ -376,7 +382,7 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
             if (!reader.entryName(i).endsWith(u'/'))
                 continue;
             if (const ZipEntryInfo entry = reader.centralEntry(i); entry.isDirectory())
-                finishMadeOnTheWay(nativeDestination(entry, m_folder), entry);
+                finishMadeOnTheWay(nativeDestination(entry), entry);
         }
     }
     // Deepest first, once everything inside them is written: a folder that may not be
@@ -406,10 +412,10 @@ QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &
     return restored;
 }
 
-bool ZipUnzipOperation::madeLink(const QByteArray &native)
+bool ZipUnzipOperation::throughMadeLink(const QByteArray &native)
 {
     const std::lock_guard lock(m_linksMutex);
-    return m_links.contains(native);
+    return m_links.reach(QByteArrayView(native).sliced(m_folderBytes.size()));
 }
 
 void ZipUnzipOperation::removeLeftPartials(const QByteArray &path, int folder)
@@ -460,9 +466,9 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     const QByteArray name = destination.mid(cut + 1);
     if (entry.isSymLink()) {
         const int warning = extractLink(reader, chosen.index, folder, name);
-        if (!ZipResult::isError(warning)) {
+        if (!ZipResult::isError(warning) && destination.startsWith(m_folderBytes)) {
             const std::lock_guard lock(m_linksMutex);
-            m_links.insert(destination);
+            m_links.add(QByteArrayView(destination).sliced(m_folderBytes.size()));
         }
         return warning;
     }

@@ -3,6 +3,7 @@
 #include "platform/zip/ziparchiveoperation.h"
 
 #include "platform/zip/zipextractorder.h"
+#include "platform/zip/ziplinkplaces.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,8 +19,9 @@ class ZipFolderWalk;
 
 // The extraction of an archive into the extraction folder: every entry the entry
 // patterns take, unless a filter or a skip rule leaves it out or the handler of
-// UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, whose
-// destination lies behind a symbolic link, or whose local header disagrees with its
+// UnzipPreprocessingFile skips it. An entry whose name leads outside the folder or is
+// too long for the file system, whose destination lies behind a symbolic link (one this
+// restore made, or one found on the way), or whose local header disagrees with its
 // record in the central directory, is refused with a warning, and the rest of the
 // archive is still extracted; a folder entry that names the folder itself ("./") leaves
 // nothing to do. A file appears only once its entry has been
@@ -44,13 +46,15 @@ private:
         // the folder. (Its text is made again for the handler that asks about it: kept
         // for 100,000 entries, it took more memory than it saved time.)
         QByteArray native;
+        int refusal = 0; // why the restore refuses the entry by its name
         qsizetype after = -1; // the last earlier slot leading to the same place
     };
     // The entry of a slot, planned. Slots are planned in their order, by whichever
     // worker reaches one first, and each plan is kept only until its worker takes it.
     Planned plan(const ZipArchiveReader &reader, ZipEntryWorkers &workers, const QVector<quint64> &taken, qsizetype slot);
     // Where the entry goes, as the file system's bytes; empty when it leads outside.
-    QByteArray nativeDestination(const ZipEntryInfo &entry, const QString &folder) const;
+    // `refusal` takes why the restore refuses it by its name (ZipExtractPath::place).
+    QByteArray nativeDestination(const ZipEntryInfo &entry, int *refusal = nullptr) const;
 
     // A worker's thread.
     void process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, const Planned &planned,
@@ -66,8 +70,9 @@ private:
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
     // The partial files left in the folder `path`, open as `folder`, removed once per folder.
     void removeLeftPartials(const QByteArray &path, int folder);
-    // Whether this restore made a link at that path.
-    bool madeLink(const QByteArray &native);
+    // Whether the entry at that path would be written through a link this restore made
+    // (at that path, or at a folder above it).
+    bool throughMadeLink(const QByteArray &native);
 
     // The folders made take their stored times and modes once everything inside them is
     // written: those of folder entries extracted, and those made on the way to other
@@ -94,14 +99,15 @@ private:
     // The folders whose left partial files were removed.
     std::mutex m_sweptMutex;
     QSet<QByteArray> m_swept;
-    // The links this restore made, by their paths.
+    // The links this restore made, by their places in the folder.
     std::mutex m_linksMutex;
-    QSet<QByteArray> m_links;
+    ZipLinkPlaces m_links;
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
+    QByteArray m_folderBytes; // as the file system's bytes, with a "/" after it
     // Files (not folders) restored.
     qsizetype m_filesRestored = 0;
 };

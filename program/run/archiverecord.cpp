@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace ArchiveRecord {
@@ -822,12 +823,16 @@ QStringList Holdings::owned() const
     return identities;
 }
 
-bool changedByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after)
+namespace {
+
+// Rewrites, in each configuration of the folder `configurations`, the record's entry that
+// lists `identity` for a path whose names (the archive's own, a numbered copy's) `path`
+// has: `change` gets that entry's identities and the place of `identity` among them, and
+// says whether it changed them. False when a record that lists it could not be saved.
+bool changeEntryListing(const QString &configurations, const QString &path, const QString &identity,
+                        const std::function<bool(QStringList &identities, qsizetype at, IniFile &file)> &change)
 {
-    if (before.isEmpty() || after.isEmpty() || before == after)
-        return true;
     const QFileInfo changed(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    // Whether the entry's archive path has the changed file among its names.
     const auto names = [&changed](const QString &archive) {
         const QFileInfo info(QDir::cleanPath(archive));
         return info.absolutePath() == changed.absolutePath() &&
@@ -842,19 +847,10 @@ bool changedByProgram(const QString &configurations, const QString &path, const 
                 return false;
             Entries entries = recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)));
             for (auto &[archive, identities] : entries) {
-                if (const qsizetype at = identities.indexOf(before); at >= 0 && names(archive)) {
+                if (const qsizetype at = identities.indexOf(identity); at >= 0 && names(archive)) {
                     lists = true;
-                    identities[at] = after;
-                    // The pieces it had are no longer its set's.
-                    SetPieces pieces = recordPieces(file);
-                    if (!identities.contains(before) && pieces.remove(before) > 0) {
-                        const QString text = recordPiecesText(pieces);
-                        if (text.isEmpty())
-                            file.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
-                        else
-                            file.setValue(RecordSection, QLatin1String(SplitPiecesKey), text);
-                    }
-                    return file.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
+                    return change(identities, at, file)
+                        && file.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
                 }
             }
             return false;
@@ -862,6 +858,44 @@ bool changedByProgram(const QString &configurations, const QString &path, const 
         saved = saved && (rewritten || !lists);
     }
     return saved;
+}
+
+} // namespace
+
+bool changingByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after)
+{
+    if (before.isEmpty() || after.isEmpty() || before == after)
+        return true;
+    // Beside the file's present bytes, so that the new ones take their place in the order
+    // the files were written.
+    return changeEntryListing(configurations, path, before, [&after](QStringList &identities, qsizetype at, IniFile &) {
+        identities.insert(at + 1, after);
+        return true;
+    });
+}
+
+bool changedByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after)
+{
+    if (before.isEmpty() || after.isEmpty() || before == after)
+        return true;
+    const QString now = identify(path);
+    return changeEntryListing(configurations, path, before, [&](QStringList &identities, qsizetype at, IniFile &file) {
+        if (now == before) {
+            // The change did not take the archive's place: its bytes are no file's.
+            return identities.removeOne(after);
+        }
+        if (now != after)
+            return false;
+        if (identities.contains(after))
+            identities.removeAt(at);
+        else
+            identities[at] = after;
+        // The pieces it had are no longer its set's.
+        SetPieces pieces = recordPieces(file);
+        if (!identities.contains(before) && pieces.remove(before) > 0)
+            return setRecordKey(file, SplitPiecesKey, recordPiecesText(pieces));
+        return true;
+    });
 }
 
 bool startEmpty(IniFile &configuration)

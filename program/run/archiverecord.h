@@ -266,12 +266,18 @@ struct PartsChange
 QList<SpannedSet> unfinishedParts(const QString &configuration, const QString &set);
 
 // The one door by which a change the program itself makes to an archive a configuration
-// owns (the viewer's Delete of entries) reaches that configuration's record: the file at
-// `path` held the bytes `before` and now holds `after`. Each configuration in the folder
-// `configurations` whose record lists `before` for a path whose names (the archive's own,
-// a numbered copy's) `path` has, takes `after` in that entry's place, so the archive stays
-// its own. Nothing changes when `before` or `after` is empty or they are alike. False when
-// a record that lists it could not be saved.
+// owns (the viewer's Delete of entries) reaches that configuration's record, in two steps
+// that no stop can part from the change: the file at `path` holds the bytes `before`, and
+// the changed file that is to take its place holds `after`. Just before it does, each
+// configuration in the folder `configurations` whose record lists `before` for a path
+// whose names (the archive's own, a numbered copy's) `path` has, lists `after` beside it
+// (changingByProgram); once the change is over, the entry keeps of the two the one the
+// file at `path` holds then (changedByProgram, which also takes `after` in the place of
+// `before` where the first step was not taken). A program stopped between the two leaves
+// both listed, one of them the bytes of no file: the next run forgets it, as any whose
+// file is gone. Nothing changes when `before` or `after` is empty or they are alike, nor
+// for a file that holds neither. False when a record that lists it could not be saved.
+bool changingByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after);
 bool changedByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after);
 
 // Gives the configuration's document a record that holds nothing (a copy of another

@@ -175,14 +175,22 @@ void frmList::RemoveFiles()
         if (!ConfirmRemoveFiles())
             return;
     }
-    // The program's own change of an archive keeps it a configuration's own, as its record knows it.
+    // The program's own change of an archive keeps it a configuration's own, as its record
+    // knows it: the record learns the new bytes before they take the archive's place.
     const QString archive = xZip->ArchivePath();
+    const QString configurations = AppPath::inProgramFolder(QStringLiteral("Configurations"));
     const QString before = ArchiveRecord::identify(archive);
+    QString after;
+    const QMetaObject::Connection replacing = connect(
+        xZip, &ZipEngine::ArchiveReplacing, this, [&](const QString &, qint64 size, const QByteArray &digest) {
+            after = ArchiveRecord::identity(size, digest);
+            ArchiveRecord::changingByProgram(configurations, archive, before, after);
+        });
     RunOperation([&] {
         xZip->StartRemove();
-        ArchiveRecord::changedByProgram(AppPath::inProgramFolder(QStringLiteral("Configurations")), archive, before,
-                                        ArchiveRecord::identify(archive));
+        ArchiveRecord::changedByProgram(configurations, archive, before, after);
     });
+    disconnect(replacing);
     UpdateZipContentsList();
 }
 

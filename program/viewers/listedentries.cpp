@@ -3,7 +3,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/system/nativename.h"
 #include "platform/system/regionalformat.h"
-#include "platform/zip/ziparchiveoperation.h"
+#include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
@@ -11,7 +11,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,23 +58,65 @@ QString crcText(quint32 crc)
     return text;
 }
 
-// What Restore makes of an entry stored under `name` (the whole name, as stored): a name
-// from the root or a drive, or one whose ".." climbs above the folder it is restored
-// into, is refused; a link is made as a link.
-quint8 restoreMarks(QByteArrayView name, bool link)
+// The type and permission bits as `ls -l` writes them: the type ("-" for a file, and
+// for an entry that keeps only permissions), then read, write and run for the owner, the
+// group and others, with set-user-ID, set-group-ID and the sticky bit in the run places
+// ("s", "s" and "t" where the run bit is set too, else "S", "S" and "T").
+QString unixModeText(quint16 mode)
 {
-    ZipEntryInfo entry;
-    entry.name = QString::fromLatin1(name);
-    quint8 marks = link ? ListedEntries::Link : 0;
-    if (ZipArchiveOperation::nameRefusal(entry) != ZipResult::WarnUnsafeName)
-        return marks;
-    // Refused for where it leads: from the root or a drive, else above the folder.
-    const QString &text = entry.name;
-    const bool fromDrive = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
-    return marks | (text.startsWith(u'/') || fromDrive ? ListedEntries::Absolute : ListedEntries::Climbing);
+    char text[10];
+    switch (mode & S_IFMT) {
+    case 0:
+    case S_IFREG: text[0] = '-'; break;
+    case S_IFDIR: text[0] = 'd'; break;
+    case S_IFLNK: text[0] = 'l'; break;
+    case S_IFIFO: text[0] = 'p'; break;
+    case S_IFCHR: text[0] = 'c'; break;
+    case S_IFBLK: text[0] = 'b'; break;
+    case S_IFSOCK: text[0] = 's'; break;
+    default: text[0] = '?'; break;
+    }
+    static constexpr struct
+    {
+        int shift;
+        mode_t special;
+        char set, unset;
+    } classes[] = {{6, S_ISUID, 's', 'S'}, {3, S_ISGID, 's', 'S'}, {0, S_ISVTX, 't', 'T'}};
+    char *out = text + 1;
+    for (const auto &c : classes) {
+        const unsigned bits = (mode >> c.shift) & 7u;
+        *out++ = bits & 4 ? 'r' : '-';
+        *out++ = bits & 2 ? 'w' : '-';
+        if (mode & c.special)
+            *out++ = bits & 1 ? c.set : c.unset;
+        else
+            *out++ = bits & 1 ? 'x' : '-';
+    }
+    return QString::fromLatin1(text, sizeof text);
+}
+
+// Asks the system for large pages (transparent huge pages of 2 MiB, on x86-64 and ARM64
+// with pages of 4 KiB) for the whole large pages inside the room: a million entries
+// take 80 MB, whose fresh pages, touched one by one as the entries come, cost a fault
+// each, longer than keeping the entries takes otherwise.
+void askForLargePages(const void *room, size_t size)
+{
+    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(room) + LargePage - 1) & ~(LargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(room) + size) & ~(LargePage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
 } // namespace
+
+void ListedEntries::reserve(qsizetype entries)
+{
+    if (size_t(entries) <= m_entries.capacity())
+        return;
+    m_entries.reserve(size_t(entries));
+    askForLargePages(m_entries.data(), m_entries.capacity() * sizeof(Entry));
+}
 
 void ListedEntries::clear()
 {
@@ -79,7 +125,28 @@ void ListedEntries::clear()
     m_folders = {};
     m_folderNumbers = {};
     m_comments = {};
+    m_links.clear();
     m_zerosEmpty = 0;
+}
+
+quint8 ListedEntries::restoreMarks(QByteArrayView name, bool link)
+{
+    // Judged as a restore of every entry with their stored paths judges it, below the
+    // shortest folder ("/"): a name too long there is too long anywhere.
+    const ZipExtractPath::Place place = ZipExtractPath::place(name, true, 1, m_cleaned);
+    quint8 marks = link ? Link : 0;
+    switch (place.refusal) {
+    case 0:
+        if (m_links.reach(place.path))
+            return marks | ThroughLink;
+        if (link)
+            m_links.add(place.path);
+        return marks;
+    case ZipResult::WarnUnsafeName: return marks | (place.fromRoot ? Absolute : Climbing);
+    case ZipResult::WarnNameWithNul: return marks | NulInName;
+    case ZipResult::WarnNameTooLong: return marks | TooLong;
+    default: return marks;
+    }
 }
 
 quint32 ListedEntries::folderNumber(QByteArrayView folder)
@@ -109,7 +176,7 @@ void ListedEntries::add(const ZipListedBatch &batch)
         const quint32 entry = quint32(m_entries.size());
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
                              listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
-                             listed.method, listed.encrypted, restoreMarks(name, listed.link)});
+                             listed.method, listed.encrypted, restoreMarks(name, listed.link), listed.unixMode});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -142,6 +209,12 @@ QString ListedEntries::markedName(const Entry &entry) const
         shown += QStringLiteral("  (absolute path)");
     if (entry.marks & Climbing)
         shown += QStringLiteral("  (climbs out of the folder)");
+    if (entry.marks & NulInName)
+        shown += QStringLiteral("  (holds a NUL character)");
+    if (entry.marks & TooLong)
+        shown += QStringLiteral("  (too long for the file system)");
+    if (entry.marks & ThroughLink)
+        shown += QStringLiteral("  (through a symbolic link)");
     if (entry.marks & Link)
         shown += QStringLiteral("  (symbolic link)");
     return shown;
@@ -163,7 +236,10 @@ QString ListedEntries::text(quint32 number, int column) const
     case CommentColumn: return m_comments.value(number);
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);
-    case AttributesColumn: return modZipManager::Attributes(entry.attributes);
+    case AttributesColumn:
+        // The entry's type and mode where it keeps them.
+        return entry.unixMode ? modZipManager::Attributes(entry.attributes) + u' ' + unixModeText(entry.unixMode)
+                              : modZipManager::Attributes(entry.attributes);
     case CrcColumn: return entry.size == ZipListedBatch::UnknownSize ? QString() : crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);
     case AccessedColumn: return date(entry.accessed);
@@ -216,7 +292,10 @@ std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
     }
     case FolderColumn:
         return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.folder; });
-    case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
+    case AttributesColumn:
+        return firstOfEachKey(m_entries, [](const Entry &entry) {
+            return quint64(entry.unixMode) << 32 | quint32(entry.attributes);
+        });
     case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
     case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
     case ModifiedColumn:

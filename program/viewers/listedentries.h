@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/bytearena.h"
+#include "platform/zip/ziplinkplaces.h"
 #include "platform/zip/ziplistedbatch.h"
 
 #include <QHash>
@@ -36,16 +37,25 @@ public:
     // Where the archive keeps no time: sorts first, as its empty cell does.
     static constexpr qint64 NoTime = ZipListedBatch::NoTime;
 
-    // What an entry's name shows besides the name: what Restore makes of it.
-    enum Mark : quint8 { Absolute = 1, Climbing = 2, Link = 4 };
+    // What an entry's name shows besides the name: what Restore makes of it. A restore
+    // of every entry with their stored paths refuses those of the first five marks.
+    enum Mark : quint8 {
+        Absolute = 1, // from the root or a drive
+        Climbing = 2, // above the folder, or nothing left
+        NulInName = 4,
+        TooLong = 8, // for the file system
+        ThroughLink = 16, // at or below a link an earlier entry makes
+        Link = 32,
+    };
 
     void clear();
     // Keeps the entries of a batch the listing reported, folders aside; each takes the
-    // next number here (from 0, in the order added).
+    // next number here (from 0, in the order added). Batches come in the archive's
+    // order: an entry is marked for the links of the entries before it.
     void add(const ZipListedBatch &batch);
     qsizetype count() const { return qsizetype(m_entries.size()); }
     // Room for that many entries at once, rather than as they come.
-    void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
+    void reserve(qsizetype entries);
     bool anyEncrypted() const;
 
     // The entry's name (its folder aside), without the marks its cell shows.
@@ -81,7 +91,10 @@ private:
         qint16 method;
         bool encrypted;
         quint8 marks; // Mark bits
+        quint16 unixMode;
     };
+    // The marks of the next entry, whose name (with its folders) is `name`.
+    quint8 restoreMarks(QByteArrayView name, bool link);
     QString name(const Entry &entry) const;
     // The name with what Restore makes of the entry, as the list shows it.
     QString markedName(const Entry &entry) const;
@@ -96,5 +109,9 @@ private:
     std::vector<QByteArrayView> m_folders; // in m_names
     QHash<QByteArrayView, quint32> m_folderNumbers;
     QHash<quint32, QString> m_comments;
+    // What a restore of the entries listed so far makes links of, and the room where a
+    // name is cleaned for the judgement.
+    ZipLinkPlaces m_links;
+    QByteArray m_cleaned;
     quint16 m_zerosEmpty = 0; // a bit for each column
 };

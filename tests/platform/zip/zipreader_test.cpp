@@ -3,6 +3,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipformat.h"
+#include "platform/zip/ziplinkplaces.h"
 #include "platform/zip/zipresult.h"
 #include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
@@ -545,6 +546,80 @@ TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
     EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/"), QStringLiteral("a.txt"), true), QStringLiteral("/a.txt"));
     EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/dest"), QStringLiteral("evil.txt") + QChar() + QStringLiteral(".jpg"), true),
               QString());
+}
+
+// Where an entry goes and why a restore refuses it, by its name's bytes: a part longer
+// than a name may be, or a path longer than a path may be below the folder, is too long
+// (a long name in a short folder is not); a drive is a letter of the alphabet.
+TEST(ZipExtractPath, PlacesAndRefusalsByTheNamesBytes)
+{
+    const QByteArray part255(255, 'p');
+    const QByteArray part256(256, 'p');
+    QByteArray path4090; // of parts that fit
+    for (int i = 0; i < 20; ++i)
+        path4090 += QByteArray(200, 'q') + '/';
+    const QByteArray folders = path4090;
+    path4090 += QByteArray(4090 - path4090.size(), 'z');
+    const struct
+    {
+        QByteArray name;
+        bool storedPaths;
+        qsizetype folderBytes;
+        QByteArray path;
+        int refusal;
+        bool fromRoot;
+    } cases[] = {
+        {"docs/a.txt", true, 1, "docs/a.txt", 0, false},
+        {"docs/", true, 1, "docs", 0, false},
+        {"a/./b/../c.txt", true, 1, "a/c.txt", 0, false},
+        {"a/./b/../c.txt", false, 1, "c.txt", 0, false},
+        {"/etc/passwd", true, 1, "", ZipResult::WarnUnsafeName, true},
+        {"C:/x", true, 1, "", ZipResult::WarnUnsafeName, true},
+        {"a/../C:x", true, 1, "", ZipResult::WarnUnsafeName, true},
+        {"\xc3\xa9:x", true, 1, "\xc3\xa9:x", 0, false}, // no drive's letter
+        {"1:x", true, 1, "1:x", 0, false},
+        {"../x", true, 1, "", ZipResult::WarnUnsafeName, false},
+        {"a/..", true, 1, "", ZipResult::WarnUnsafeName, false},
+        {QByteArray("a\0b", 3), true, 1, "", ZipResult::WarnNameWithNul, false},
+        {"d/" + part255, true, 1, "d/" + part255, 0, false},
+        {"d/" + part256, true, 1, "d/" + part256, ZipResult::WarnNameTooLong, false},
+        {part256 + "/f", false, 1, "f", 0, false}, // without paths only the name counts
+        {path4090, true, 5, path4090, 0, false},
+        {path4090, true, 6, path4090, ZipResult::WarnNameTooLong, false},
+        {path4090 + "/../x", true, 6, folders + 'x', 0, false}, // judged as cleaned
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.left(40).toStdString());
+        QByteArray cleaned;
+        const ZipExtractPath::Place place = ZipExtractPath::place(c.name, c.storedPaths, c.folderBytes, cleaned);
+        EXPECT_EQ(place.path.toByteArray(), c.path);
+        EXPECT_EQ(place.refusal, c.refusal);
+        EXPECT_EQ(place.fromRoot, c.fromRoot);
+    }
+}
+
+// The places of the links a restore made: an entry at one, or in a folder below one, is
+// reached; one beside it, in a folder on the way to it, or whose name only starts like
+// it, is not.
+TEST(ZipLinkPlaces, AnEntryAtOrBelowALinkIsReached)
+{
+    ZipLinkPlaces links;
+    EXPECT_FALSE(links.reach("a"));
+    links.add("a/b/link");
+    links.add("top");
+    const struct
+    {
+        const char *place;
+        bool reached;
+    } cases[] = {
+        {"a/b/link", true},     {"a/b/link/f", true}, {"a/b/link/d/f", true}, {"top", true},
+        {"top/f", true},        {"a", false},         {"a/b", false},         {"a/b/linked", false},
+        {"a/b/lin", false},     {"a/c/link", false},  {"topf", false},        {"b/link", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(links.reach(c.place), c.reached) << c.place;
+    links.clear();
+    EXPECT_FALSE(links.reach("top/f"));
 }
 
 TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)

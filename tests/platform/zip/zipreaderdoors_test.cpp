@@ -3,8 +3,10 @@
 // function (ZipCutArchive's firstHeader, on ZipSelfExtractorBlock::archiveStart): a check
 // or search of the local header's signature anywhere else, or a search of the extractor's
 // block, is a way around it that loses what stands behind a front. An entry's name is
-// judged by one function (ZipArchiveOperation::nameRefusal, on ZipExtractPath's rules) for
-// Test and Restore alike: another judgement lets Test pass what Restore refuses. A new
+// judged by one function (ZipExtractPath::place, with ZipArchiveOperation::nameRefusal on
+// it for Test) for Test, Restore and the viewer's marks alike, and an entry behind a link
+// an earlier entry made by ZipLinkPlaces: another judgement lets Test pass, or the viewer
+// leave unmarked, what Restore refuses. A new
 // place fails here until it goes through its door or is listed with why it may not.
 #include "tests/testmain/testenvironment.h"
 
@@ -101,25 +103,32 @@ TEST(ReaderDoors, TheFirstEntryIsFoundThroughOneDoor)
     });
 }
 
-// What makes a name refused (the codes of a refusal) and the rules that place an entry
-// below a folder: only in the judgement, its rules and the texts of its codes, and in the
-// restore that places the entries it judged. Where entries are read, ".." or a drive is
-// looked at only by those rules, or where no entry's name is judged.
+// What makes an entry refused before anything is written (the codes of a refusal) and
+// the rules that place an entry below a folder, refuse its name or find it behind a link
+// an earlier entry made: only in the judgement, its rules and the texts of its codes, in
+// the restore that places the entries it judged, and in the viewer that marks what a
+// restore refuses. Where entries are read, ".." or a drive is looked at only by those
+// rules, or where no entry's name is judged.
 TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
 {
-    const QRegularExpression judgement(QStringLiteral(R"(\bWarn(?:UnsafeName|NameWithNul)\b|\bZipExtractPath::(?:destination|nativeDestination|namesTheFolder)\s*\(|\bnameRefusal\s*\()"));
+    const QRegularExpression judgement(QStringLiteral(R"(\bWarn(?:UnsafeName|NameWithNul|NameTooLong|ThroughLink)\b|\bZipLinkPlaces\b|\bZipExtractPath::(?:place|destination|namesTheFolder)\s*\(|\bnameRefusal\s*\()"));
     expectOnlyListed(readerDoorScan(judgement), {
-        {"platform/zip/ziparchiveoperation.h", 1, "the door"},
-        {"platform/zip/ziparchiveoperation.cpp", 6, "the door"},
-        {"platform/zip/zipresult.h", 2, "the codes"},
-        {"platform/zip/zipresult.cpp", 6, "the codes' texts and kinds"},
-        {"platform/zip/zipunzipoperation.cpp", 6, "the restore places what it restores, and asks the door why it refuses a name it cannot place"},
+        {"platform/zip/ziparchiveoperation.h", 1, "the door for Test"},
+        {"platform/zip/ziparchiveoperation.cpp", 5, "the door for Test, on the rules"},
+        {"platform/zip/zipextractpath.cpp", 3, "the rules"},
+        {"platform/zip/ziplinkplaces.h", 1, "the links an entry is judged by"},
+        {"platform/zip/ziplinkplaces.cpp", 3, "the links an entry is judged by"},
+        {"platform/zip/zipresult.h", 4, "the codes"},
+        {"platform/zip/zipresult.cpp", 12, "the codes' texts and kinds"},
+        {"platform/zip/zipunzipoperation.h", 1, "the links the restore made"},
+        {"platform/zip/zipunzipoperation.cpp", 8, "the restore places what it restores by the rules and the links it made, and names what the file system refuses"},
         {"platform/zip/ziptestoperation.cpp", 3, "Test asks the door"},
-        {"program/viewers/listedentries.cpp", 2, "the viewer asks the door which names a restore refuses, to mark them"},
+        {"program/viewers/listedentries.h", 1, "the viewer judges a restore of every entry"},
+        {"program/viewers/listedentries.cpp", 4, "the viewer marks what the rules and the links of a restore of every entry refuse"},
     });
     const QRegularExpression rule(QStringLiteral(R"("\.\."|\bisDrivePrefix\s*\()"));
     expectOnlyListed(readerDoorScan(rule, {QStringLiteral("platform/zip"), QStringLiteral("program/viewers")}), {
-        {"platform/zip/zipextractpath.cpp", 3, "the rules the door judges by"},
+        {"platform/zip/zipextractpath.cpp", 4, "the rules the door judges by"},
         {"platform/zip/sfx/sfxextraction.cpp", 4, "the extractor (without Qt) judges the names it extracts by the same rules"},
         {"platform/zip/zipcreateoperation.cpp", 1, "the names an archive is written with, not those read"},
         {"platform/zip/zipentrysource.cpp", 1, "a source folder's listing"},

@@ -610,7 +610,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
         // The program's own changes of an archive (the viewer's Delete) reach the record
         // through its door, beside the one call that makes them.
-        {"ArchiveRecord::changedByProgram\\(|StartRemove\\(", {"program/viewers/frmlistoperations.cpp"}},
+        {"ArchiveRecord::chang(ing|ed)ByProgram\\(|StartRemove\\(", {"program/viewers/frmlistoperations.cpp"}},
         // What opens "the backup" opens the archive the record says the last run wrote.
         {"ArchiveRecord::lastWritten\\(",
          {"program/mainwindow/frmmaincommands.cpp", "program/mainwindow/modmaindisplayfunctions.cpp"}},

@@ -298,9 +298,13 @@ TEST_F(ChildRecordTest, AnotherUsersFileAtTheNameStopsNeitherKeepLastNorShowFile
 
 // The viewer's Delete of an entry of the configuration's archive (opened by Show Files) is
 // the program's own change: the record follows it, and the next run counts the archive as
-// its own, keeps it as its copy and prunes by "Keep last 1".
+// its own, keeps it as its copy and prunes by "Keep last 1". The program is stopped as
+// soon as the changed archive has its name, while each save of the configuration's file is
+// held back: no stop parts the archive's change from the record's.
 TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
 {
+    if (const QString why = ChildProgram::cannotInjectFaults(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
     child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 1);
@@ -309,7 +313,10 @@ TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
         ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)));
     ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip"}));
 
-    // The hand goes into the program started by hand next.
+    // The hand goes into the program started by hand next; the configuration's file takes
+    // each new version of itself (a rename onto its name) two seconds late.
+    child.injectFaults({"-P", QFileInfo(child.configuration("Data")).fileName(), "-e", "trace=rename,renameat,renameat2",
+                        "-e", "inject=rename,renameat,renameat2:delay_enter=2000000"});
     ChildHand hand{child};
     if (const QString why = hand.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -323,11 +330,15 @@ TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
     ASSERT_TRUE(hand.clickButton("OK"));
     const bool removed = ChildProgram::waitFor(
         [&] { return !ChildOutput::archiveFiles(dest + "/Data.zip", source).contains("extra.txt"); }, ChildProgram::GuardMilliseconds);
-    const QJsonArray windows = hand.windows();
-    child.stop();
+    // The hand would wait for the program, which would end the save held back.
+    const QJsonArray windows = removed ? QJsonArray() : hand.windows();
+    child.kill();
+    child.injectFaults({});
     ASSERT_TRUE(removed) << QJsonDocument(windows).toJson().toStdString();
-    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
-              RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data1.zip"}));
+    // The record knows the changed archive, whether or not it has forgotten the bytes it held.
+    const QStringList recorded = RunFiles::recordedIdentities(child.configuration("Data"));
+    for (const QString &identity : RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data1.zip"}))
+        EXPECT_TRUE(recorded.contains(identity)) << recorded.join(' ').toStdString();
 
     // Scheduled again.
     Profile::writeString(child.configuration("Data"), "When", "OptManual", "False");
@@ -340,6 +351,8 @@ TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
     const QStringList log = child.applicationLog();
     EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
     EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest + "/Data1.zip")) << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
+              RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data2.zip"}));
 }
 
 // A clone of a configuration that has run three times (Keep last 2) shares its archive's

@@ -323,7 +323,7 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     }
 
     // The cells of a known entry: name and folder split at the last "/", the empty file's
-    // CRC and the modification time in the general date form.
+    // CRC, the modification time in the general date form and the file's mode.
     frmList *viewer = open(infoZip);
     const ListedEntriesView &list = *viewer->lstMain;
     const auto rowOf = [&list](const QString &name) {
@@ -336,7 +336,10 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     ASSERT_GE(report, 0);
     EXPECT_EQ(list.cellText(report, Path), "docs/2003");
     EXPECT_EQ(list.cellText(report, LastModified), RegionalFormat::generalDate(modified));
-    EXPECT_EQ(list.cellText(report, Attributes).size(), 7);
+    // The seven attribute letters, then the mode Info-ZIP stored, as `ls -l` shows the file.
+    const QString attributes = list.cellText(report, Attributes);
+    EXPECT_EQ(attributes.section(u' ', 0, 0).size(), 7) << attributes.toStdString();
+    EXPECT_EQ(attributes.section(u' ', 1), runTool("stat", {"-c", "%A", tree + "/docs/2003/report.txt"}).output.trimmed());
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Path), QString());
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "0");
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Size), "0");

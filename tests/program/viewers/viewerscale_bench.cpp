@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <sys/resource.h>
 
@@ -27,8 +29,9 @@
 // one run. Benchmarks, not tests: they print their figures and check nothing about time.
 // Run them by name: --gtest_also_run_disabled_tests --gtest_filter='*ViewerScale*'.
 // PENDREL_BENCH_ENTRIES sets the number of entries (100000 for TinyEntries, 1000000 for
-// ListingMemoryAndSorts); PENDREL_BENCH_ARCHIVE names an archive to list instead of
-// making one (bench/zipbench/memory.sh passes the one it made).
+// ListingMemoryAndSorts and ListingAgainstTheEngine); PENDREL_BENCH_ARCHIVE names an
+// archive to list instead of making one (bench/zipbench/memory.sh passes the one it
+// made); PENDREL_BENCH_ROUNDS how often ListingAgainstTheEngine lists it (3).
 
 namespace {
 
@@ -63,6 +66,66 @@ double timed(const std::function<void()> &work)
     timer.start();
     work();
     return seconds(timer);
+}
+
+// The archive to list: PENDREL_BENCH_ARCHIVE, else one made in `dir` of
+// PENDREL_BENCH_ENTRIES (1000000) entries; empty when it could not be made.
+QString benchArchive(const QTemporaryDir &dir)
+{
+    if (qEnvironmentVariableIsSet("PENDREL_BENCH_ARCHIVE"))
+        return qEnvironmentVariable("PENDREL_BENCH_ARCHIVE");
+    const int entries = qEnvironmentVariableIsSet("PENDREL_BENCH_ENTRIES")
+                            ? qEnvironmentVariableIntValue("PENDREL_BENCH_ENTRIES")
+                            : 1000000;
+    const QString archive = dir.filePath("many.zip");
+    const ZipTestTools::Run made = ZipTestTools::run(
+        TestEnvironment::python(),
+        {"-c",
+         "import sys, zipfile\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "for i in range(int(sys.argv[2])):\n"
+         "    z.writestr('d%04d/file%04d.txt' % (i // 1000, i % 1000), 'line %d\\n' % i)\n"
+         "z.close()\n",
+         archive, QString::number(entries)});
+    return made.exitCode == 0 ? archive : QString();
+}
+
+// The time a listing took, from start to end and on the processor.
+struct ListingTime
+{
+    double wall = -1;
+    double processor = -1; // user and system time
+};
+
+double processorSeconds(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The engine's own listing, through zipbench (ZIPBENCH, else the build's); none where
+// there is no zipbench.
+ListingTime engineListing(const QString &archive)
+{
+    const QString zipbench = qEnvironmentVariableIsSet("ZIPBENCH")
+                                 ? qEnvironmentVariable("ZIPBENCH")
+                                 : QCoreApplication::applicationDirPath() + "/../bench/zipbench";
+    ListingTime time;
+    if (!QFile::exists(zipbench))
+        return time;
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess engine;
+    engine.setStandardOutputFile(QProcess::nullDevice());
+    engine.start(zipbench, {"list", archive});
+    engine.waitForFinished(-1);
+    time.wall = seconds(timer);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    time.processor = processorSeconds(after) - processorSeconds(before);
+    return time;
 }
 
 struct SortTimes
@@ -165,23 +228,8 @@ TEST(DISABLED_ViewerScale, TinyEntries)
 TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
 {
     QTemporaryDir dir;
-    QString archive = qEnvironmentVariable("PENDREL_BENCH_ARCHIVE");
-    if (archive.isEmpty()) {
-        const int entries = qEnvironmentVariableIsSet("PENDREL_BENCH_ENTRIES")
-                                ? qEnvironmentVariableIntValue("PENDREL_BENCH_ENTRIES")
-                                : 1000000;
-        archive = dir.filePath("many.zip");
-        const ZipTestTools::Run made = ZipTestTools::run(
-            TestEnvironment::python(),
-            {"-c",
-             "import sys, zipfile\n"
-             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-             "for i in range(int(sys.argv[2])):\n"
-             "    z.writestr('d%04d/file%04d.txt' % (i // 1000, i % 1000), 'line %d\\n' % i)\n"
-             "z.close()\n",
-             archive, QString::number(entries)});
-        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-    }
+    const QString archive = benchArchive(dir);
+    ASSERT_FALSE(archive.isEmpty());
 
     // 7-Zip's listing, its peak memory as /usr/bin/time gives it (in KiB).
     QElapsedTimer timer;
@@ -192,19 +240,7 @@ TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
     sevenZip.waitForFinished(-1);
     const double sevenZipSeconds = seconds(timer);
     const double sevenZipMiB = sevenZip.readAllStandardError().trimmed().split('\n').last().toDouble() / 1024.0;
-    // The engine's own listing, through zipbench (ZIPBENCH, else the build's).
-    const QString zipbench = qEnvironmentVariableIsSet("ZIPBENCH")
-                                 ? qEnvironmentVariable("ZIPBENCH")
-                                 : QCoreApplication::applicationDirPath() + "/../bench/zipbench";
-    double engineSeconds = -1;
-    if (QFile::exists(zipbench)) {
-        timer.start();
-        QProcess engine;
-        engine.setStandardOutputFile(QProcess::nullDevice());
-        engine.start(zipbench, {"list", archive});
-        engine.waitForFinished(-1);
-        engineSeconds = seconds(timer);
-    }
+    const double engineSeconds = engineListing(archive).wall;
 
     const double startMiB = peakMiB();
     auto viewer = std::make_unique<frmList>();
@@ -233,4 +269,43 @@ TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
     std::printf("%-34s %8.2fs (%s) %s\n", "slowest column sort", sorts.slowest, qPrintable(sorts.column),
                 sorts.slowest < 1 ? "under 1 s" : "1 s or more");
     std::printf("%-34s %8.2fs\n", "longest wait for the window", sorts.longestAnswer);
+}
+
+// The viewer's listing against the engine's own (zipbench list), in turns, round after
+// round: on a machine that other work keeps busy, the best of each tells more than one
+// run. The viewer's time on its own thread (where the rows are kept and marked, after
+// the engine's threads read the entries) is given too.
+TEST(DISABLED_ViewerScale, ListingAgainstTheEngine)
+{
+    QTemporaryDir dir;
+    const QString archive = benchArchive(dir);
+    ASSERT_FALSE(archive.isEmpty());
+    const int rounds = qEnvironmentVariableIsSet("PENDREL_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("PENDREL_BENCH_ROUNDS") : 3;
+    auto viewer = std::make_unique<frmList>();
+    viewer->show();
+    ListingTime bestEngine{1e9, 1e9};
+    ListingTime bestViewer{1e9, 1e9};
+    std::printf("%-8s %12s %12s %14s\n", "round", "engine", "viewer", "viewer thread");
+    for (int round = 1; round <= rounds; ++round) {
+        const ListingTime engine = engineListing(archive);
+        ASSERT_GT(engine.wall, 0) << "no zipbench: set ZIPBENCH";
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        ListingTime listed;
+        listed.wall = timed([&] {
+            viewer->setArchivePath(archive);
+            viewer->UpdateZipContentsList();
+        });
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        listed.processor = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+        ASSERT_GT(viewer->lstMain->rowCount(), 0);
+        std::printf("%-8d %11.2fs %11.2fs %13.2fs\n", round, engine.wall, listed.wall, listed.processor);
+        bestEngine = {std::min(bestEngine.wall, engine.wall), std::min(bestEngine.processor, engine.processor)};
+        bestViewer = {std::min(bestViewer.wall, listed.wall), std::min(bestViewer.processor, listed.processor)};
+    }
+    std::printf("%d rows of %s\n", viewer->lstMain->rowCount(), qPrintable(archive));
+    std::printf("best: engine %.2fs (%.2fs on the processors), viewer %.2fs (%.2fs on its thread)\n", bestEngine.wall,
+                bestEngine.processor, bestViewer.wall, bestViewer.processor);
+    std::printf("viewer / engine: %.2f (goal: 2 or less)\n", bestViewer.wall / bestEngine.wall);
 }

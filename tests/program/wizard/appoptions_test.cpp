@@ -200,6 +200,31 @@ QMap<QString, QDateTime> registrationFiles()
     return files;
 }
 
+// The desktop's data and configuration folders, new and empty while it lives: a
+// registration made in it is the first, whatever the binary's other tests registered.
+class FreshDesktopFolders
+{
+public:
+    FreshDesktopFolders()
+    {
+        for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            m_before.append({variable, qgetenv(variable)});
+            qputenv(variable, QFile::encodeName(m_folder.filePath(variable)));
+        }
+    }
+    ~FreshDesktopFolders()
+    {
+        for (const auto &[variable, value] : m_before)
+            qputenv(variable, value);
+    }
+    FreshDesktopFolders(const FreshDesktopFolders &) = delete;
+    FreshDesktopFolders &operator=(const FreshDesktopFolders &) = delete;
+
+private:
+    QTemporaryDir m_folder;
+    QList<std::pair<const char *, QByteArray>> m_before;
+};
+
 // What each start does with the association box ticked: the page set up anew.
 void registerAsAtStart()
 {
@@ -211,6 +236,7 @@ void registerAsAtStart()
 // differs from what the registration writes is written again and only its database rebuilt.
 TEST_F(AppOptionsTest, ARegistrationRebuildsOnlyTheDatabasesOfTheFilesItChanged)
 {
+    const FreshDesktopFolders desktop;
     DatabaseToolStubs tools;
     const QStringList mimeTool{"update-mime-database"};
     const QStringList desktopTool{"update-desktop-database"};
