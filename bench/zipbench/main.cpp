@@ -1,5 +1,8 @@
 // zipbench: the zip engine from the command line.
-//   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]
+//   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx] [--seal FILE]
+//       --seal: the seal of ARCHIVE kept in FILE from the zip that wrote it (as a run's
+//       record keeps it) is given to the update, and the seal of the archive written is
+//       kept there
 //   zipbench test ARCHIVE [--password P]
 //   zipbench list ARCHIVE
 //       one line per entry: name, size, compressed size, CRC (hex), modified time
@@ -13,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -24,7 +28,8 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]\n"
+    std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]"
+               " [--seal FILE]\n"
                "       zipbench test ARCHIVE [--password P]\n"
                "       zipbench list ARCHIVE\n"
                "       zipbench extract ARCHIVE FOLDER [--password P]\n"
@@ -41,6 +46,7 @@ struct Options
     QString password;
     qint64 split = 0;
     bool sfx = false;
+    QString sealFile;
 };
 
 // Appends the number in decimal, at least `width` digits (zeros in front).
@@ -119,6 +125,8 @@ bool parse(const QStringList &args, Options &options)
                 options.password = value;
             else if (arg == QStringLiteral("--split"))
                 options.split = value.toLongLong(&ok);
+            else if (arg == QStringLiteral("--seal"))
+                options.sealFile = value;
             else
                 return false;
             if (!ok)
@@ -162,7 +170,21 @@ int main(int argc, char **argv)
         engine.setSplitPieceSize(options.split);
         if (options.sfx)
             engine.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
+        QFile seal(options.sealFile);
+        if (!options.sealFile.isEmpty() && seal.open(QIODevice::ReadOnly))
+            engine.setExistingSeal(QString::fromLatin1(seal.readAll().trimmed()));
+        seal.close();
+        QObject::connect(&engine, &ZipEngine::FileWritten,
+                         [&options](const QString &, qint64, const QByteArray &, const QString &written) {
+                             QFile kept(options.sealFile);
+                             if (!options.sealFile.isEmpty() && kept.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                                 kept.write(written.toLatin1() + '\n');
+                         });
         result = engine.StartZip();
+        const ZipUpdateCounts update = engine.LastUpdate();
+        if (update.update)
+            std::fprintf(stderr, "update: %d carried over, %d compressed anew, %d kept%s\n", update.carried,
+                         update.compressed, update.kept, update.written ? "" : "; nothing written");
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings
             && result != ZipResult::CompletedWithErrors;
     } else if (command == QStringLiteral("test") && options.positional.size() == 1) {

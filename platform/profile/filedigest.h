@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFileDevice;
 class QIODevice;
 struct evp_md_ctx_st;
 
@@ -54,5 +55,43 @@ Digest of(const QString &path, SharedFolderFile::Identity &read);
 // its start whatever its position (a sequential one from where it is); its size is the
 // count of bytes read. None when they cannot all be read.
 Digest of(QIODevice &device);
+
+// What proves, without reading them all again, that a file still holds the bytes whose
+// digest was taken as they were written: the file's size and time of last change as its
+// writer left them, and the digest of its bytes from `tail` on (an archive's directory and
+// end records, which give every entry's CRC, sizes and place). A copy that kept the time
+// holds the same bytes, and bears it too. With the digest of all its bytes, against which
+// a reader that reads them all anyway checks them. As text: the size, the time
+// (nanoseconds since 1970), the tail's offset, the tail's SHA-256 and the whole's, both in
+// hexadecimal, joined by ':'.
+struct Seal
+{
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 tail = 0;
+    QByteArray tailSha256;
+    QByteArray sha256;
+
+    bool valid() const
+    {
+        return size >= 0 && tail >= 0 && tail <= size && tailSha256.size() == 32 && sha256.size() == 32;
+    }
+    QString text() const;
+    // An invalid seal for a text that is none.
+    static Seal fromText(QStringView text);
+    bool operator==(const Seal &) const = default;
+};
+
+// The seal of the open `file`, whose bytes had the digest `sha256`, and those from `tail`
+// on `tailSha256`, as they were written: its size and time as it has them now (once the
+// last byte is written). Invalid when they cannot be read.
+Seal sealOf(const QFileDevice &file, qint64 tail, const QByteArray &tailSha256, const QByteArray &sha256);
+// Whether the open `file` bears the seal: its size and time are the seal's, and its bytes
+// from the seal's tail on (read now) have the seal's digest.
+bool bears(const QFileDevice &file, const Seal &seal);
+// The digest of the open regular `file` read whole, as of() gives it, with `seal` set to
+// its seal for the bytes from `tail` on where its size and time did not change while it
+// was read (else invalid; `tail` -1 asks for none).
+Digest of(QFileDevice &file, qint64 tail, Seal &seal);
 
 } // namespace FileDigest

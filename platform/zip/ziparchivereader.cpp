@@ -789,7 +789,7 @@ QByteArray ZipArchiveReader::storedName(quint64 index) const
     return m_set ? m_set->nameWithNul(index) : QByteArray();
 }
 
-bool ZipArchiveReader::setHeaderHoldsName(quint64 index) const
+zip_source_t *ZipArchiveReader::headerSource() const
 {
     if (!m_headerSource) {
         zip_error_t error;
@@ -801,7 +801,23 @@ bool ZipArchiveReader::setHeaderHoldsName(quint64 index) const
             m_headerSource = nullptr;
         }
     }
-    return m_headerSource && m_set->headerHoldsName(index, m_headerSource);
+    return m_headerSource;
+}
+
+bool ZipArchiveReader::setHeaderHoldsName(quint64 index) const
+{
+    zip_source_t *const source = headerSource();
+    return source && m_set->headerHoldsName(index, source);
+}
+
+bool ZipArchiveReader::localHeaderAgrees(quint64 index) const
+{
+    if (m_cutShort || m_salvaged)
+        return true;
+    if (m_direct)
+        return m_direct->headerAgrees(index);
+    zip_source_t *const source = m_set ? headerSource() : nullptr;
+    return !m_set || (source && m_set->headerAgrees(index, source));
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const
@@ -823,6 +839,24 @@ int ZipArchiveReader::placeWarning(quint64 index) const
 }
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
+{
+    quint64 produced = 0;
+    bool stopped = false;
+    const int warning = readJudged(index, [&](const char *data, qint64 size) {
+        produced += quint64(size);
+        stopped = !sink(data, size);
+        return !stopped;
+    });
+    if (warning != 0 || !(m_checkHeaders || m_checkSetHeaders) || localHeaderAgrees(index))
+        return warning;
+    // Sound by the record, its header saying otherwise: which copy is wrong, where the
+    // data tell (a size the decoder did not need).
+    if (!stopped && m_direct && m_direct->recordWrongBesideHeader(index, produced))
+        return ZipResult::WarnRecordWrong;
+    return ZipResult::WarnHeaderDisagrees;
+}
+
+int ZipArchiveReader::readJudged(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
     if (entryName(index).isEmpty())
         return ZipResult::WarnNamelessEntry;

@@ -134,8 +134,9 @@ public:
     QSet<QString> entryNames() const;
     // Reads the entry's data to its end, block by block, into `sink` (which stops the
     // reading by returning false); a ZipResult warning, or 0 when the data and their
-    // CRC are sound (or the sink stopped). A warning that is no error
-    // (WarnRecordWrong) comes with data that are whole and sound all the same.
+    // CRC are sound (or the sink stopped). A warning that is no error (WarnRecordWrong;
+    // WarnHeaderDisagrees, where local headers are checked) comes with data that are
+    // whole and sound all the same.
     // A link's target is its data: one that is empty, as long as a path may be or holds a
     // NUL is damaged (WarnDataError), for every reader alike; so is an entry without a
     // name (WarnNamelessEntry), what a damaged record leaves.
@@ -147,6 +148,12 @@ public:
     // from its local headers) the end of its data cannot be found (WarnEntryEndUnknown);
     // 0 when it is not.
     int placeWarning(quint64 index) const;
+    // Whether the entry's local header agrees with its central record in all readers go
+    // by (ZipFormat::localHeaderReadsAlike()): those that go by the local header, or check
+    // it against the record, lose an entry whose header disagrees, even where this one
+    // reads it whole by its record. True for an archive read from its local headers, and
+    // one libzip alone reads (it checks them as it opens the archive for a test).
+    bool localHeaderAgrees(quint64 index) const;
     // Gives back the memory the shared central directory holds for the entries before
     // `index`, which none of the archive's readers reads again (a listing that has
     // passed them).
@@ -188,6 +195,8 @@ private:
     bool directoryName(quint64 index, QString &name, QByteArray *native) const;
     // The bytes of the entry's name where libzip does not read them as stored; else empty.
     QByteArray storedName(quint64 index) const;
+    // The entry as readEntry() reads it, before its local header is judged.
+    int readJudged(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
     // The entry's data, as readEntry() reads them without judging a link's target.
     int readData(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
     // What a traditionally encrypted entry that failed with `warning` is called: damaged
@@ -201,6 +210,8 @@ private:
     bool isLink(quint64 index) const;
     // Whether the local header of an entry of the set holds the name its central record holds.
     bool setHeaderHoldsName(quint64 index) const;
+    // The set's bytes, open for reading its local headers (null when they cannot be read).
+    struct zip_source *headerSource() const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;

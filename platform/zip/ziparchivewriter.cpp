@@ -61,6 +61,14 @@ std::optional<quint32> zipUnixTime(const QDateTime &time)
     return quint32(seconds);
 }
 
+// The bytes of an archive copied from at `offset`; fewer where it ends before.
+QByteArray copiedBytesAt(QIODevice &archive, quint64 offset, quint64 size)
+{
+    if (!archive.seek(qint64(offset)))
+        return {};
+    return archive.read(qint64(size));
+}
+
 bool isAscii(const QByteArray &bytes)
 {
     for (const char c : bytes) {
@@ -150,12 +158,24 @@ bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool
     return true;
 }
 
-bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry)
+bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry, bool sealed)
 {
-    ZipEntryCheck check(entry.record);
-    if (!copyRecord(archive, entry, &check))
+    const EntryRecord &record = entry.record;
+    const quint64 data = record.localHeaderOffset + entry.headerLength;
+    QByteArray header = copiedBytesAt(archive, record.localHeaderOffset, entry.headerLength);
+    QByteArray descriptor = copiedBytesAt(archive, data + record.compressedSize, entry.recordLength - entry.headerLength - record.compressedSize);
+    // Readers that go by the local header (streaming ones, and those that check it against
+    // the record) lose an entry whose header disagrees: it gets the record's.
+    if (!ZipCarryOver::headerAgrees(header, entry))
+        header = localHeader(record, record.extra, record.zip64Sizes, true);
+    if (!ZipCarryOver::descriptorAgrees(descriptor, record))
+        descriptor = (record.flags & FlagDataDescriptor)
+            ? dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes)
+            : QByteArray();
+    ZipEntryCheck check(record);
+    if (!writeCopied(archive, entry, header, descriptor, sealed ? nullptr : &check))
         return false;
-    if (!check.sound()) {
+    if (!sealed && !check.sound()) {
         ZipSourceFile copied;
         copied.entryName = entry.name;
         copied.nativePath = QFile::encodeName(entry.name);
@@ -175,6 +195,37 @@ bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipCarryOver::Record 
     if (!(whole ? writeRecord(entry, carried.bytes) : copyRecord(archive, entry, nullptr)))
         return false;
     m_observer.fileProgress(file, entry.record.size, entry.record.compressedSize, true);
+    return true;
+}
+
+bool ZipArchiveWriter::carrySealed(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file,
+                                   bool &unsound)
+{
+    const EntryRecord &record = entry.record;
+    const quint64 data = record.localHeaderOffset + entry.headerLength;
+    const QByteArray header = copiedBytesAt(archive, record.localHeaderOffset, entry.headerLength);
+    const QByteArray descriptor =
+        copiedBytesAt(archive, data + record.compressedSize, entry.recordLength - entry.headerLength - record.compressedSize);
+    unsound = !ZipCarryOver::headerAgrees(header, entry) || !ZipCarryOver::descriptorAgrees(descriptor, record);
+    if (unsound)
+        return true;
+    if (!writeCopied(archive, entry, header, descriptor, nullptr))
+        return false;
+    m_observer.fileProgress(file, record.size, record.compressedSize, true);
+    return true;
+}
+
+bool ZipArchiveWriter::writeCopied(QIODevice &archive, const ZipDirectory::Entry &entry, const QByteArray &header,
+                                   const QByteArray &descriptor, ZipEntryCheck *check)
+{
+    const quint64 data = entry.record.localHeaderOffset + entry.headerLength;
+    const quint64 dataSize = entry.record.compressedSize;
+    EntryRecord record = entry.record;
+    if (!placeHeader(record, quint64(header.size()), dataSize > 0) || !m_sink.write(header)
+        || !copyBytes(archive, data, dataSize, check) || !m_sink.keepTogether(quint64(descriptor.size()))
+        || !m_sink.write(descriptor))
+        return false;
+    addToDirectory(record);
     return true;
 }
 
@@ -419,6 +470,7 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
     quint64 onCountedDisk = 0;
     size_t block = 0;
     qsizetype at = 0;
+    m_sink.startSealedTail();
     for (size_t i = 0; i < m_headerSizes.size(); ++i) {
         const quint32 size = m_headerSizes[i];
         if (at == m_directory[block].size()) {

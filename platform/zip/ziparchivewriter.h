@@ -38,14 +38,22 @@ public:
     const ZipEntryCipher &cipher() const { return m_cipher; }
 
     // Each returns false when the sink failed or the operation was aborted.
-    // The entry's data is checked on the way; damaged data is copied as it is and
-    // reported (WarnCrcError, under the entry's name).
-    bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry);
+    // An entry of another archive copied as it is stored, with the local header and data
+    // descriptor it has where they agree with its central record, else with those the
+    // record gives: none is written that disagrees with the entry's record. Its data is
+    // checked on the way, unless `sealed` (the archive is known to be as it was written);
+    // damaged data is copied as it is and reported (WarnCrcError, under the entry's name).
+    // The entry's local record must be known (ZipDirectory::localRecord()).
+    bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry, bool sealed = false);
     // An entry of an earlier archive that holds `file` as it is now, read and checked
     // (ZipCarryOver): copied as it is stored and counted as the file written when it holds
     // what its central record says (a large one is checked here first). Otherwise nothing
     // is written and `unsound` is set: the file is to be compressed again.
     bool carryOver(QIODevice &archive, const ZipCarryOver::Record &carried, const ZipSourceFile &file, bool &unsound);
+    // The same for an entry of an archive known to be as it was written (its seal): copied
+    // as it is stored without its data read back, where its local header and data
+    // descriptor agree with its central record. Its local record must be known.
+    bool carrySealed(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file, bool &unsound);
     // Bytes of another file as they are (what stands in front of an archive), shown to
     // `check` when given.
     bool copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
@@ -66,6 +74,10 @@ private:
     bool writeRecord(const ZipDirectory::Entry &entry, const QByteArray &bytes);
     // The entry's local header, data and data descriptor, the data shown to `check` when given.
     bool copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check);
+    // The entry with the local header and data descriptor given, its data copied from the
+    // archive (shown to `check` when given).
+    bool writeCopied(QIODevice &archive, const ZipDirectory::Entry &entry, const QByteArray &header,
+                     const QByteArray &descriptor, ZipEntryCheck *check);
     // Where a local header of `headerSize` bytes starts: whole within one piece.
     bool placeHeader(ZipFormat::EntryRecord &record, quint64 headerSize, bool dataFollows);
     QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;

@@ -100,10 +100,13 @@ bool ZipCarryOver::unchanged(const ZipDirectory::Entry &entry, const ZipSourceFi
     const EntryRecord &record = entry.record;
     // Encrypted entries are compressed again: whether one was encrypted with this run's
     // password cannot be told without decrypting it, and a run without one stores none.
-    if (m_encrypts || (record.flags & FlagEncrypted))
+    // A folder's entry holds no data to encrypt.
+    if ((m_encrypts && !file.directory) || (record.flags & FlagEncrypted))
         return false;
     const bool methodFits = record.method == MethodStored || (!m_storeOnly && record.method == MethodDeflated);
-    return !file.directory && methodFits && record.size == quint64(file.size) && record.name == file.entryNameBytes()
+    const bool dataFits = file.directory ? record.method == MethodStored && record.size == 0 && record.compressedSize == 0
+                                         : methodFits && record.size == quint64(file.size);
+    return dataFits && record.name == file.entryNameBytes()
         && quint8(record.versionMadeBy >> 8) == MadeOnUnix
         && record.externalAttributes == ZipArchiveWriter::externalAttributes(file)
         && record.comment == file.comment.toUtf8() && sameTime(record, file.modified);

@@ -12,9 +12,11 @@ struct ZipSettings;
 
 // Whether an entry of the archive an update starts from holds a found file as this run
 // would write it: the same name, size, modification time, attributes and comment, a
-// method the run's strength may give and no encryption the run would not give. Such an
-// entry is carried over as it is stored (its compressed bytes copied) instead of being
-// compressed again, once it is read and found to hold what its central record says.
+// method the run's strength may give and no encryption the run would not give (a
+// folder's: the same name, time, attributes and comment). Such an entry is carried over
+// as it is stored (its compressed bytes copied) instead of being compressed again, once
+// it is read and found to hold what its central record says, or without being read back
+// where the archive is known to be as it was written (its seal).
 class ZipCarryOver
 {
 public:

@@ -197,7 +197,10 @@ int ZipCreateOperation::zip()
         return finish(ZipResult::NothingToDo);
     QString comment = m_settings.comment.isEmpty() ? QString::fromUtf8(m_existing.directory().comment()) : m_settings.comment;
     emit m_engine.ZipComment(comment);
-    return finish(write(archive, taken, comment.toUtf8()));
+    const int result = write(archive, taken, comment.toUtf8());
+    m_update.update = m_hasExisting;
+    m_engine.setLastUpdate(m_update);
+    return finish(result);
 }
 
 int ZipCreateOperation::preview(bool computeCompressedSizes)
@@ -247,7 +250,7 @@ bool ZipCreateOperation::readExisting(const QString &archive)
 {
     if (archive.isEmpty() || !QFileInfo::exists(archive))
         return true;
-    m_hasExisting = m_existing.open(archive);
+    m_hasExisting = m_existing.open(archive, FileDigest::Seal::fromText(m_settings.existingSeal));
     return m_hasExisting;
 }
 
@@ -297,6 +300,7 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
     qsizetype taken = 0;
     // The names taken, as the list keeps them (no text of their own).
     QSet<QByteArrayView> names;
+    names.reserve(files.size());
     for (qsizetype index = 0; index < files.size(); ++index) {
         ZipSourceFile file = files.at(index);
         const QString foundName = file.entryName;
@@ -341,13 +345,14 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
 {
-    const int index = m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
+    const bool anyRule = m_settings.skipWhenInArchive || m_settings.skipWhenNotInArchive || m_settings.skipWhenOlderDate;
+    const int index = anyRule && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
     if (m_settings.skipWhenInArchive && index >= 0)
         return ZipResult::SkipInArchive;
     if (m_settings.skipWhenNotInArchive && index < 0)
         return ZipResult::SkipNotInArchive;
     if (m_settings.skipWhenOlderDate && index >= 0
-        && file.modified.toSecsSinceEpoch() < m_existing.directory().entries()[index].modified.toSecsSinceEpoch())
+        && file.modified.toSecsSinceEpoch() < m_existing.directory().entries()[index].modified().toSecsSinceEpoch())
         return ZipResult::SkipOlderDate;
     return ZipResult::SkipNone;
 }
@@ -382,6 +387,60 @@ QVector<int> ZipCreateOperation::carriedEntries(const ZipFoundFiles &taken) cons
             carried[index] = entry;
     }
     return carried;
+}
+
+bool ZipCreateOperation::holdsAlready(const QString &archive, const ZipFoundFiles &taken, const QVector<int> &carried,
+                                      const QByteArray &prefix, const QByteArray &comment)
+{
+    // Only an archive of one file known to be as it was written, which would be written
+    // as one file again with no error said of the run.
+    if (!m_hasExisting || !m_existing.sealed() || m_errors || pieceLayout(archive) || comment != m_existing.directory().comment())
+        return false;
+    const ZipDirectory &directory = m_existing.directory();
+    const ZipCarryOver carryOver(m_settings);
+    // Each entry of the archive holds one file taken as it is now, or is kept for a file
+    // no longer taken; none would be dropped (a second entry of a name taken).
+    QVector<bool> holding(directory.entries().size(), false);
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        const bool folder = taken.isDirectory(index);
+        const int entry = folder ? directory.indexOf(taken.at(index).entryName) : carried.value(index, -1);
+        if (entry < 0 || holding[entry] || (folder && !carryOver.unchanged(directory.entries()[entry], taken.at(index))))
+            return false;
+        holding[entry] = true;
+    }
+    QSet<QByteArrayView> names;
+    for (qsizetype index = 0; index < taken.size(); ++index)
+        names.insert(taken.name(index));
+    for (qsizetype entry = 0; entry < holding.size(); ++entry) {
+        if (!holding[entry] && names.contains(directory.entries()[entry].name.toUtf8()))
+            return false;
+    }
+    // The same front: the self-extractor this run would put there, or none.
+    if (directory.frontSize() != quint64(prefix.size()))
+        return false;
+    QIODevice &device = m_existing.device();
+    return prefix.isEmpty() || (device.seek(0) && device.read(prefix.size()) == prefix);
+}
+
+void ZipCreateOperation::leaveAsItIs(const ZipFoundFiles &taken, const QVector<int> &carried)
+{
+    const ZipDirectory &directory = m_existing.directory();
+    QVector<bool> held(directory.entries().size(), false);
+    m_pump.run([&] {
+        for (qsizetype index = 0; index < taken.size() && !m_abort; ++index) {
+            const ZipSourceFile file = taken.at(index);
+            const int entry = file.directory ? directory.indexOf(file.entryName) : carried[index];
+            held[entry] = true;
+            if (!file.directory)
+                ++m_update.carried;
+            const ZipFormat::EntryRecord &record = directory.entries()[entry].record;
+            fileProgress(file, record.size, record.compressedSize, true);
+        }
+        m_pump.post(statusEvent({}));
+    });
+    // The entries of files no longer taken; folders are none of the counts.
+    for (qsizetype entry = 0; entry < held.size(); ++entry)
+        m_update.kept += !held[entry] && !directory.entries()[entry].name.endsWith(u'/') ? 1 : 0;
 }
 
 std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
@@ -458,8 +517,20 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return ZipResult::SelfExtractorUnreadable;
     }
     const QVector<int> carried = carriedEntries(taken);
+    if (holdsAlready(archive, taken, carried, prefix, comment)) {
+        leaveAsItIs(taken, carried);
+        return m_abort ? ZipResult::Aborted : ZipResult::Success;
+    }
     m_sizeAtMost = qint64(prefix.size()) +
                    archiveSizeAtMost(taken, m_hasExisting ? m_existing.device().size() : 0, comment.size());
+    // The sealed archive's entries are copied without being read back, while it is read
+    // whole beside them: what was copied is known to be what it was written with only once
+    // that reading agrees with the seal.
+    const bool sealed = m_hasExisting && m_existing.sealed();
+    if (sealed)
+        m_existing.startCheckingWhole();
+    const ZipCounts countsBefore = m_counts;
+    bool sealBroken = false;
     int result = ZipResult::Success;
     QString replacedWorkingFile;
     QString inTheWay;
@@ -477,29 +548,45 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
                                          m_abort);
         bool ok = sink->write(prefix);
         QIODevice *old = m_hasExisting ? &m_existing.device() : nullptr;
+        // An entry of it that must be copied whose local record cannot be read.
+        bool unreadable = false;
+        const auto keepEntry = [&](int index) {
+            ZipDirectory::Entry entry;
+            unreadable = !m_existing.localEntry(index, entry);
+            if (unreadable || !writer.copyEntry(*old, entry, sealed))
+                return false;
+            // Folders are none of the counts.
+            m_update.kept += entry.name.endsWith(u'/') ? 0 : 1;
+            return true;
+        };
         if (ok && old) {
             const QVector<ZipDirectory::Entry> &entries = m_existing.directory().entries();
             for (qsizetype index = 0; ok && !m_abort && index < entries.size(); ++index) {
                 if (!givingWay[index])
-                    ok = writer.copyEntry(*old, entries[index]);
+                    ok = keepEntry(int(index));
             }
         }
         const auto writeFile = [&](const ZipSourceFile &file, ZipParallelCompressor &from) {
             bool dropped = false;
             if (!writer.writeFile(file, from, dropped))
                 return false;
+            if (!dropped) {
+                ++m_update.compressed;
+                return true;
+            }
             // A file that cannot be read now keeps the copy the archive had of it.
-            const int earlier = dropped && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
-            return earlier < 0 || writer.copyEntry(*old, m_existing.directory().entries()[earlier]);
+            const int earlier = m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
+            return earlier < 0 || keepEntry(earlier);
         };
         // The files go in windows: the entries carried over of each are read and checked
-        // together (on several threads), then every file of it is written in turn.
+        // together (on several threads), then every file of it is written in turn. Those
+        // of a sealed archive are copied as they come.
         for (qsizetype index = 0; ok && !m_abort && index < taken.size();) {
             QVector<ZipCarryOver::Record> records;
             quint64 recordBytes = 0;
             qsizetype end = index;
             for (; end < taken.size() && records.size() < CarriedBatch && recordBytes < CarriedBatchBytes; ++end) {
-                if (const int entry = carried.value(end, -1); entry >= 0) {
+                if (const int entry = carried.value(end, -1); entry >= 0 && !sealed) {
                     records.append({&m_existing.directory().entries()[entry], {}, false});
                     recordBytes += records.last().entry->recordLength;
                 }
@@ -507,24 +594,38 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             ok = records.isEmpty() || ZipCarryOver::readAndCheck(*old, records, m_threads);
             for (qsizetype carriedOver = 0; ok && !m_abort && index < end; ++index) {
                 const ZipSourceFile file = taken.at(index);
+                const int earlier = carried.value(index, -1);
                 if (file.directory) {
                     ok = writer.writeDirectory(file);
-                } else if (carried.value(index, -1) < 0) {
+                } else if (earlier < 0) {
                     ok = writeFile(file, compressor);
                 } else {
                     bool unsound = false;
-                    ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
+                    if (sealed) {
+                        ZipDirectory::Entry entry;
+                        unsound = !m_existing.localEntry(earlier, entry);
+                        ok = unsound || writer.carrySealed(*old, entry, file, unsound);
+                    } else {
+                        ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
+                    }
                     if (ok && unsound) {
                         // What the archive holds of it is damaged: the file is compressed again.
                         ZipParallelCompressor again({compressionTask(taken, index, &writer.cipher())},
                                                     m_settings.compressionStrength, 1, m_abort);
                         ok = writeFile(file, again);
+                    } else if (ok) {
+                        ++m_update.carried;
                     }
                 }
             }
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
+        sealBroken = ok && !m_abort && sealed && !m_existing.checkedWhole();
+        if (sealBroken) {
+            sink->discard();
+            return;
+        }
         // The whole written, whenever the last status was shown. A zip that stops short
         // leaves its last status standing: counted without the file it was in, the
         // figures would go back below what was shown.
@@ -533,7 +634,9 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         const auto *pieces = dynamic_cast<const ZipSplitSink *>(sink.get());
         if (m_abort || !ok) {
             sink->discard();
-            result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
+            result = m_abort     ? ZipResult::Aborted
+                     : unreadable ? ZipResult::ArchiveUnreadable
+                                  : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
             return;
         }
         // The updated archive takes the names of the split set it was made from.
@@ -549,9 +652,23 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return;
         }
         written = sink->writtenFiles();
+        m_update.written = true;
     });
+    if (sealBroken) {
+        // The archive no longer held the bytes of its seal (a time put back over a change):
+        // written again from it as from any archive, every entry carried over checked.
+        warn(archive, ZipResult::WarnSealBroken);
+        m_counts.filesProcessed = countsBefore.filesProcessed;
+        m_counts.bytesProcessed = countsBefore.bytesProcessed;
+        m_counts.bytesOutput = countsBefore.bytesOutput;
+        m_update = {};
+        if (!m_existing.open(archive))
+            return ZipResult::ArchiveUnreadable;
+        return write(archive, taken, comment);
+    }
     for (const ZipWrittenFile &file : std::as_const(written))
-        emit m_engine.FileWritten(file.path, file.digest.size, file.digest.sha256);
+        emit m_engine.FileWritten(file.path, file.digest.size, file.digest.sha256,
+                                  file.seal.valid() ? file.seal.text() : QString());
     if (!inTheWay.isEmpty())
         warn(inTheWay, ZipResult::WarnNameInTheWay);
     else if (!replacedWorkingFile.isEmpty())

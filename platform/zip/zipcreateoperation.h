@@ -43,6 +43,14 @@ private:
     void preprocess(ZipFoundFiles &files);
     int skipRule(const ZipSourceFile &file) const;
     int write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment);
+    // Whether the archive an update starts from already is what this zip would write: known
+    // to be as it was written (sealed), its front and comment the same, each file taken
+    // carried over (`carried`), each folder's entry as it would be written, and every other
+    // entry kept for a file no longer taken.
+    bool holdsAlready(const QString &archive, const ZipFoundFiles &taken, const QVector<int> &carried,
+                      const QByteArray &prefix, const QByteArray &comment);
+    // Such an archive is left as it is: each file is told as carried over, nothing written.
+    void leaveAsItIs(const ZipFoundFiles &taken, const QVector<int> &carried);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     // The sink the archive is written to; an executable one (a self-extractor) is made so
@@ -93,6 +101,7 @@ private:
     bool m_perFileEvents;
     ZipEventPump m_pump;
     ZipCounts m_counts;
+    ZipUpdateCounts m_update; // the writer's thread while it writes
     std::atomic_bool m_statusWaiting{false};
     std::chrono::steady_clock::time_point m_nextStatus; // the writer's thread only
     // The archive an update starts from.

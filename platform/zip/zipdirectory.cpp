@@ -8,17 +8,13 @@
 
 using namespace ZipFormat;
 
-namespace {
-
-QDateTime modifiedTime(const EntryRecord &record)
+QDateTime ZipDirectory::Entry::modified() const
 {
     const QByteArray stamp = findExtra(record.extra, TagExtendedTimestamp);
     if (stamp.size() >= 5 && (quint8(stamp[0]) & 1))
         return fromExtendedTime(qFromLittleEndian<quint32>(stamp.constData() + 1), fromDosDateTime(record.dosTime)).toLocalTime();
     return fromDosDateTime(record.dosTime);
 }
-
-} // namespace
 
 bool ZipDirectory::read(const QString &path)
 {
@@ -27,29 +23,57 @@ bool ZipDirectory::read(const QString &path)
     return read(file);
 }
 
-bool ZipDirectory::read(QIODevice &device)
+bool ZipDirectory::read(QIODevice &device, LocalRecords local)
 {
     m_entries.clear();
     m_index.clear();
     m_comment.clear();
     m_frontSize = 0;
+    m_directoryOffset = 0;
     m_splitSet = false;
     if (!device.isOpen())
         return false;
     EndRecords end;
     if (readEndRecords(device, end) || end.damaged)
-        return readRecords(device);
+        return readRecords(device, local);
     // No end records in the file's tail: those its entries lead to (an archive that more
     // bytes follow than end records are looked for in); never a set's first piece, whose
     // entries go on in the next.
     return !startsSet(device) && readEndRecordsAfter(device, ZipCutArchive::scan(device).end, end)
-        && readRecords(device, end);
+        && readRecords(device, end, local);
 }
 
 bool ZipDirectory::startsSet(QIODevice &file)
 {
     const QByteArray mark = file.seek(0) ? file.read(4) : QByteArray();
     return mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature;
+}
+
+bool ZipDirectory::localRecord(QIODevice &file, Entry &entry) const
+{
+    if (entry.localRead)
+        return true;
+    EntryRecord &rec = entry.record;
+    // The local record: header, data and, when flagged, the data descriptor.
+    const QByteArray localBytes = localHeaderBytes(file, rec.localHeaderOffset);
+    Reader localReader(localBytes);
+    EntryRecord local;
+    if (!readLocalHeader(localReader, local))
+        return false;
+    rec.zip64Sizes = local.zip64Sizes;
+    entry.headerLength = quint64(localBytes.size());
+    quint64 length = entry.headerLength + rec.compressedSize;
+    if (rec.flags & FlagDataDescriptor) {
+        file.seek(qint64(rec.localHeaderOffset + length));
+        const QByteArray head = file.read(4);
+        const bool signature = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == DataDescriptorSignature;
+        length += (signature ? 4 : 0) + 4 + (rec.zip64Sizes ? 16 : 8);
+    }
+    if (rec.localHeaderOffset + length > m_directoryOffset)
+        return false;
+    entry.recordLength = length;
+    entry.localRead = true;
+    return true;
 }
 
 bool ZipDirectory::isPieceOfSet(const QString &path)
@@ -60,10 +84,10 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
     if (startsSet(file))
         return true;
     ZipDirectory directory;
-    return !directory.readRecords(file) && directory.splitSet();
+    return !directory.readRecords(file, LocalRecords::Read) && directory.splitSet();
 }
 
-bool ZipDirectory::readRecords(QIODevice &file)
+bool ZipDirectory::readRecords(QIODevice &file, LocalRecords local)
 {
     EndRecords end;
     if (!readEndRecords(file, end))
@@ -71,17 +95,17 @@ bool ZipDirectory::readRecords(QIODevice &file)
     // End records that speak of a later disk may stand in the comment of an archive of
     // one file: the set is a set only where the file does not hold the directory itself.
     EndRecords one;
-    if (end.disk != 0 && readEndRecords(file, one, true) && readRecords(file, one))
+    if (end.disk != 0 && readEndRecords(file, one, true) && readRecords(file, one, local))
         return true;
     m_entries.clear();
     m_index.clear();
     m_splitSet = end.disk != 0;
     if (m_splitSet)
         return false;
-    return readRecords(file, end);
+    return readRecords(file, end, local);
 }
 
-bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
+bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end, LocalRecords local)
 {
     const qint64 fileSize = file.size();
     m_comment = end.comment;
@@ -96,6 +120,11 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
         return false;
 
     m_frontSize = directoryOffset;
+    m_directoryOffset = directoryOffset;
+    // As many as the directory's size can hold, whatever the end records count.
+    const quint64 room = std::min<quint64>(count, directorySize / CentralHeaderSize);
+    m_entries.reserve(qsizetype(room));
+    m_index.reserve(qsizetype(room));
     Reader r(directory);
     for (quint64 i = 0; i < count; ++i) {
         Entry entry;
@@ -104,29 +133,11 @@ bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
             return false;
         rec.localHeaderOffset += end.shift;
         m_frontSize = std::min(m_frontSize, rec.localHeaderOffset);
-
-        // The local record: header, data and, when flagged, the data descriptor.
-        const QByteArray localBytes = localHeaderBytes(file, rec.localHeaderOffset);
-        Reader localReader(localBytes);
-        EntryRecord local;
-        if (!readLocalHeader(localReader, local))
+        if (local == LocalRecords::Read && !localRecord(file, entry))
             return false;
-        rec.zip64Sizes = local.zip64Sizes;
-        entry.headerLength = quint64(localBytes.size());
-        quint64 length = entry.headerLength + rec.compressedSize;
-        if (rec.flags & FlagDataDescriptor) {
-            file.seek(qint64(rec.localHeaderOffset + length));
-            const QByteArray head = file.read(4);
-            const bool signature = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == DataDescriptorSignature;
-            length += (signature ? 4 : 0) + 4 + (rec.zip64Sizes ? 16 : 8);
-        }
-        if (rec.localHeaderOffset + length > directoryOffset)
-            return false;
-        entry.recordLength = length;
         entry.name = decodeName(rec.name, rec.flags);
-        entry.modified = modifiedTime(rec);
         m_index.insert(entry.name, int(m_entries.size()));
-        m_entries.append(entry);
+        m_entries.append(std::move(entry));
     }
     return r.atEnd(); // end records that count fewer entries than the directory holds are damaged
 }

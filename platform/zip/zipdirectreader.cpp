@@ -294,6 +294,34 @@ bool ZipDirectReader::headerSound(quint64 index)
         && fitsBefore(m_directory->places[size_t(index)].compressedSize, m_dataEnd);
 }
 
+bool ZipDirectReader::headerAgrees(quint64 index)
+{
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const quint64 headerLength = m_dataStart - place.header;
+    const char *header = bytes(place.header, headerLength);
+    return header
+        && localHeaderReadsAlike(QByteArray::fromRawData(header, qsizetype(headerLength)), recordedPlace(place),
+                                 QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength));
+}
+
+bool ZipDirectReader::recordWrongBesideHeader(quint64 index, quint64 produced)
+{
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const quint64 headerLength = m_dataStart - place.header;
+    const char *header = bytes(place.header, headerLength);
+    DataPlace local;
+    if (!header || !localHeaderPlace(QByteArray::fromRawData(header, qsizetype(headerLength)), local))
+        return false;
+    if (local.size != place.size)
+        return local.size == produced;
+    const quint64 next = std::min(m_directory->nextHeader(index), m_dataEnd);
+    return local.compressedSize != place.compressedSize && m_dataStart + local.compressedSize == next;
+}
+
 QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
 {
     if (!loadHeader(index))

@@ -86,6 +86,14 @@ public:
     // Whether the entry's local header can be read (and, for a reader that checks
     // headers, agrees with the central directory); for entries read elsewhere too.
     bool headerSound(quint64 index);
+    // Whether the entry's local header agrees with its record in all readers go by
+    // (ZipFormat::localHeaderReadsAlike()); false also where it cannot be read.
+    bool headerAgrees(quint64 index);
+    // Of an entry read whole by its record, `produced` bytes, whose local header does not
+    // agree: whether the record is the copy that is wrong. Its data are as long as the
+    // header says and not the record, or end where the header's compressed size ends them
+    // (at the next entry's header, or the directory) and not the record's.
+    bool recordWrongBesideHeader(quint64 index, quint64 produced);
     // The data of the local header's extra field of that tag; empty when there is none
     // or the header cannot be read. A view of the reader's buffer, valid until the
     // reader reads again.

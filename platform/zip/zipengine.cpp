@@ -150,8 +150,12 @@ int ZipEngine::runOperation(Operation operation, Run run)
     m_abort = false;
     m_resultReason.clear();
     const ZipSettings settings = m_settings;
-    if (operation == ZipOperation || operation == PreviewOperation)
+    if (operation == ZipOperation || operation == PreviewOperation) {
         m_settings.fileSpecs.clear(); // the sources serve one zip
+        m_settings.existingSeal.clear();
+    }
+    if (operation == ZipOperation)
+        m_lastUpdate = {};
     // Entries chosen by their places in a listing: only in the archive so listed.
     if (!settings.entryIndexes.isEmpty() && operation != ListOperation
         && FileState::of(settings.archivePath) != m_listedArchive) {

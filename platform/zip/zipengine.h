@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/zip/ziplistedbatch.h"
+#include "platform/zip/zipprogress.h"
 #include "platform/zip/zipsettings.h"
 
 #include <QDateTime>
@@ -175,6 +176,14 @@ public:
     // a set of pieces carries no self-extractor.
     bool WritesPieces(const QString &archivePath) const;
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
+    // The seal of the archive the next zip updates (ZipSettings::existingSeal); it serves
+    // one zip.
+    QString ExistingSeal() const { return m_settings.existingSeal; }
+    void setExistingSeal(const QString &v) { m_settings.existingSeal = v; }
+    // What the last zip made of the archive it updated (none: a zip that updated nothing);
+    // set before ProcessCompleted64 is raised.
+    ZipUpdateCounts LastUpdate() const { return m_lastUpdate; }
+    void setLastUpdate(const ZipUpdateCounts &counts) { m_lastUpdate = counts; }
     QStringList LeftOutFiles() const { return m_settings.leftOutFiles; }
     void setLeftOutFiles(const QStringList &v) { m_settings.leftOutFiles = v; }
     qint64 SplitPieceSize() const { return m_settings.splitPieceSize; }
@@ -435,8 +444,10 @@ signals:
     void PartWritten(qint32 lPartNumber, qint64 lSize, const QByteArray &digest);
     // A zip has put its archive in place: each of its files (the archive, each piece of a
     // split set, each part spanned over disks) by its path, size in bytes and SHA-256
-    // digest, taken from its bytes as they were written; raised before ProcessCompleted64.
-    void FileWritten(const QString &sPath, qint64 lSize, const QByteArray &digest);
+    // digest, taken from its bytes as they were written, and the archive of one file with
+    // its seal (FileDigest::Seal as text; empty for the others); raised before
+    // ProcessCompleted64.
+    void FileWritten(const QString &sPath, qint64 lSize, const QByteArray &digest, const QString &seal);
     // A removal's rewritten archive is complete and about to take the place of the one it
     // was made from at sPath: its size in bytes and SHA-256 digest, taken from its bytes as
     // they were written. The handler runs before the file takes the name: whatever must
@@ -471,6 +482,7 @@ private:
     FileState m_listedArchive; // as ListArchive last found it
 
     ZipSettings m_settings;
+    ZipUpdateCounts m_lastUpdate;
     std::atomic_bool m_abort{false};
     int m_activeOperation = NoOperation;
     int m_threads;

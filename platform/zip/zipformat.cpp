@@ -347,6 +347,12 @@ bool readCentralPlace(Reader &r, DataPlace &place)
 
 bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name)
 {
+    return localHeaderReadsAlike(local, central, name) && local.size() >= 14
+        && qFromLittleEndian<quint32>(local.constData() + 10) == central.dosTime;
+}
+
+bool localHeaderReadsAlike(const QByteArray &local, const DataPlace &central, const QByteArray &name)
+{
     Reader r(local);
     if (r.u32() != LocalHeaderSignature)
         return false;
@@ -358,8 +364,7 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     r.skip(nameLength);
     // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
     // directory.)
-    if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime
-        || (header.flags & FlagEncrypted) != (central.flags & FlagEncrypted)
+    if (!r.ok() || header.method != central.method || (header.flags & FlagEncrypted) != (central.flags & FlagEncrypted)
         || QByteArrayView(localName, nameLength) != QByteArrayView(name))
         return false;
     // Where a data descriptor follows, the header's CRC and sizes are what its writer put

@@ -212,6 +212,9 @@ bool readCentralPlace(Reader &r, DataPlace &place);
 // follows (the header's flag), its CRC and sizes are not compared: its writer did not
 // know them yet.
 bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name);
+// The same but for its time, which no reader goes by: whether a reader that goes by the
+// local header (or compares it with the record) reads the entry as its record says.
+bool localHeaderReadsAlike(const QByteArray &local, const DataPlace &central, const QByteArray &name);
 // The flags, method, time, CRC and sizes a whole local header holds (the sizes in its
 // zip64 field where it leaves them to one); false where a data descriptor follows it
 // (its writer did not know its CRC and sizes yet) or they cannot be read.

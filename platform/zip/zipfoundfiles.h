@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
+
 // One file or folder found under the sources.
 struct ZipSourceFile
 {
@@ -47,19 +49,19 @@ Q_DECLARE_TYPEINFO(ZipSourceFile, Q_RELOCATABLE_TYPE);
 class ZipFoundFiles
 {
 public:
-    qsizetype size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
 
     void append(const ZipSourceFile &file);
     ZipSourceFile at(qsizetype index) const;
     // Stores the file in place of the one at `index`.
     void replace(qsizetype index, const ZipSourceFile &file);
-    void setReason(qsizetype index, int reason) { m_entries[index].reason = reason; }
-    bool isDirectory(qsizetype index) const { return m_entries[index].flags & Directory; }
+    void setReason(qsizetype index, int reason) { m_entries[size_t(index)].reason = reason; }
+    bool isDirectory(qsizetype index) const { return m_entries[size_t(index)].flags & Directory; }
     // Whether the entry was taken through a folder's listing (not by the bytes of its
     // name, and not as a link).
-    bool isListed(qsizetype index) const { return m_entries[index].flags & Listed; }
-    void markListed(qsizetype index) { m_entries[index].flags |= Listed; }
+    bool isListed(qsizetype index) const { return m_entries[size_t(index)].flags & Listed; }
+    void markListed(qsizetype index) { m_entries[size_t(index)].flags |= Listed; }
     QByteArray nativePath(qsizetype index) const;
     // The entry name as UTF-8, where the list keeps it: valid as long as the list, also
     // after the entry was moved or replaced.
@@ -67,12 +69,14 @@ public:
 
     // Puts the entry at `from` in the place `to` (from >= to), as a list does when the
     // entries left out are dropped in order.
-    void moveTo(qsizetype from, qsizetype to) { m_entries[to] = m_entries[from]; }
-    void truncate(qsizetype size) { m_entries.resize(size); }
+    void moveTo(qsizetype from, qsizetype to) { m_entries[size_t(to)] = m_entries[size_t(from)]; }
+    void truncate(qsizetype size) { m_entries.resize(size_t(size)); }
 
     // How the list keeps an entry (declared here only so that it may move as memory).
-    enum Flag : quint8 { Directory = 1, Link = 2, Listed = 4 };
-    // Where an entry's texts lie, one after the other in one block.
+    // NameInPath: the entry name's bytes are the end of its path's, kept there once.
+    enum Flag : quint8 { Directory = 1, Link = 2, Listed = 4, NameInPath = 8 };
+    // Where an entry's texts lie, one after the other in one block (the name not, where
+    // the path ends with it).
     enum Text { Path, Name, NativeName, LinkTarget, Comment, TextCount };
     struct Entry
     {
@@ -94,7 +98,7 @@ public:
 
     // An entry as the list keeps it, and one of its texts: a look without making a
     // ZipSourceFile (for threads that must not wait on each other).
-    const Entry &entry(qsizetype index) const { return m_entries[index]; }
+    const Entry &entry(qsizetype index) const { return m_entries[size_t(index)]; }
     QByteArrayView text(const Entry &entry, Text which) const;
     // The entry's path without a copy, ended by a zero byte so that it can be opened:
     // valid as long as the list.
@@ -103,8 +107,8 @@ public:
 private:
     void store(Entry &entry, const ZipSourceFile &file);
 
-    QList<Entry> m_entries;
+    // In blocks that stay where they are: a list of millions grows without copying (nor
+    // holding the old and the new at once).
+    std::deque<Entry> m_entries;
     ByteArena m_texts;
 };
-// Entries move with their blocks of memory: a list of millions grows without copying.
-Q_DECLARE_TYPEINFO(ZipFoundFiles::Entry, Q_RELOCATABLE_TYPE);

@@ -39,6 +39,8 @@ bool ZipFileSink::open()
     m_inTheWay.clear();
     m_writtenFiles.clear();
     m_digest.take();
+    m_tailDigest.take();
+    m_tail = -1;
     const bool elsewhere = !m_tempFolder.isEmpty()
         && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();
     if (elsewhere) {
@@ -93,11 +95,19 @@ void ZipFileSink::startWriteBack()
         m_writtenBack = end;
 }
 
+void ZipFileSink::startSealedTail()
+{
+    m_tailDigest.take();
+    m_tail = qint64(m_position);
+}
+
 bool ZipFileSink::write(const char *data, qint64 size)
 {
     if (m_failed || !m_out)
         return false;
     m_position += quint64(size);
+    if (m_tail >= 0)
+        m_tailDigest.add(QByteArrayView(data, size));
     if (m_buffer.size() + size > BufferSize && !flushBuffer())
         return false;
     if (size >= BufferSize)
@@ -129,9 +139,13 @@ bool ZipFileSink::commit()
     const FileDigest::Digest digest = m_digest.take();
     if (m_beforeCommit)
         m_beforeCommit(m_save->file().handle(), digest);
+    // Sealed as the last byte left it: the commit only syncs and renames it.
+    const FileDigest::Seal seal = m_tail >= 0 && m_save->file().flush()
+        ? FileDigest::sealOf(m_save->file(), m_tail, m_tailDigest.take().sha256, digest.sha256)
+        : FileDigest::Seal();
     const bool done = m_save->commit() || failedWith(m_save->errorNumber());
     if (done)
-        m_writtenFiles = {{m_target, digest}};
+        m_writtenFiles = {{m_target, digest, seal}};
     if (m_save->replaced())
         m_replaced = m_save->workingPath();
     m_inTheWay = m_save->inTheWay();

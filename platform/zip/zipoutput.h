@@ -18,11 +18,13 @@ class SaveFile;
 }
 
 // A file a sink put in place: its path, and its size and SHA-256 digest taken from the bytes
-// as they went into it (never read back).
+// as they went into it (never read back); an archive of one file with its seal, which
+// proves later that it still holds them (invalid for a piece of a set).
 struct ZipWrittenFile
 {
     QString path;
     FileDigest::Digest digest;
+    FileDigest::Seal seal = {};
 };
 
 // Where the writer's bytes go, in order. The archive appears only when the sink is
@@ -46,6 +48,9 @@ public:
     // When `size` bytes would not fit in the rest of the current piece but do fit in a
     // piece of their own, ends the current piece early so that they start the next one.
     virtual bool keepTogether(quint64 size) { Q_UNUSED(size); return true; }
+    // The bytes from here to the end (an archive's directory and end records) are those
+    // its seal hashes (see FileDigest::Seal); a sink that writes pieces seals nothing.
+    virtual void startSealedTail() {}
     virtual bool commit() = 0;
     virtual void discard() = 0;
     // The working file whose name another took before the commit (a link or another
@@ -91,6 +96,7 @@ public:
     bool open();
     bool write(const char *data, qint64 size) override;
     quint64 position() const override { return m_position; }
+    void startSealedTail() override;
     bool commit() override;
     void discard() override;
     QString replacedWorkingFile() const override { return m_replaced; }
@@ -123,5 +129,8 @@ private:
     QString m_replaced;
     QString m_inTheWay;
     FileDigest::Stream m_digest;
+    // The bytes from m_tail on, once startSealedTail() was called (m_tail is -1 before).
+    FileDigest::Stream m_tailDigest;
+    qint64 m_tail = -1;
     QList<ZipWrittenFile> m_writtenFiles;
 };

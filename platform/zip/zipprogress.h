@@ -37,6 +37,20 @@ struct ZipCounts
     static short ratio(quint64 size, quint64 compressed);
 };
 
+// What a zip made of its archive: whether it updated one that was there (`update`), that
+// archive's entries carried over as they were (files unchanged), the files compressed anew
+// (new, changed, or whose entry was found damaged), that archive's entries kept for files
+// the zip no longer takes (gone, or left out); folders are none of them. `written`: an
+// archive was written (an update that finds nothing to change leaves the archive as it was).
+struct ZipUpdateCounts
+{
+    bool update = false;
+    qint32 carried = 0;
+    qint32 compressed = 0;
+    qint32 kept = 0;
+    bool written = false;
+};
+
 namespace ZipEvents {
 
 // Each raises the event in both forms (64-bit counts in halves and whole).

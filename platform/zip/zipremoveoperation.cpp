@@ -21,7 +21,7 @@ ZipEntryInfo describe(const ZipDirectory::Entry &entry, const QString &name)
     info.comment = QString::fromUtf8(entry.record.comment);
     info.size = entry.record.size;
     info.compressedSize = entry.record.compressedSize;
-    info.modified = entry.modified;
+    info.modified = entry.modified();
     info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes,
                                                    info.size, info.unixMode);
     return info;

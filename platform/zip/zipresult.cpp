@@ -304,6 +304,13 @@ QString warningText(int code)
         return QStringLiteral("The file's data match neither of the two CRCs the archive holds for it, which differ: "
                               "the file may be damaged. A restore writes it all the same (as other zip tools do), "
                               "unless a file of its name is there already.");
+    case WarnSealBroken:
+        return QStringLiteral("The archive no longer held the bytes it was written with (it was changed since, and its "
+                              "time of change put back): every file it held was checked before it was carried over.");
+    case WarnHeaderDisagrees:
+        return QStringLiteral("The archive is damaged: the file's local header disagrees with its central directory "
+                              "record (its CRC, sizes or method). The file was read as the record tells, and its CRC "
+                              "matches; other zip tools cannot extract it.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -113,6 +113,13 @@ enum Warning : int {
     // The data decode whole but match neither of the entry's records' CRCs, which differ:
     // a restore writes them (where no file has the name yet), as other readers do.
     WarnCrcDisputed = 54,
+    // The file's local header disagrees with its central directory record (its CRC, sizes,
+    // method or encryption): read by the record, as its CRC shows it right; tools that go by
+    // the local header (or compare the two) lose the file.
+    WarnHeaderDisagrees = 55,
+    // The archive an update started from no longer held the bytes its seal says it was
+    // written with (changed since, its time put back): it was read as any other archive.
+    WarnSealBroken = 56,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

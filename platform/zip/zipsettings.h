@@ -22,6 +22,11 @@ struct ZipSettings
     };
 
     QString archivePath;
+    // The seal (FileDigest::Seal as text) the caller keeps of the archive a zip updates,
+    // from when it was written; empty when none. Where that archive still bears it, its
+    // entries are known to be as they were written: carried over and kept without being
+    // read back, and an update that finds nothing to change writes nothing.
+    QString existingSeal;
     // Files a zip never takes in besides its own archive (the run's other archives: their
     // pieces and copies), by path.
     QStringList leftOutFiles;

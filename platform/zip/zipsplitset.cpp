@@ -1105,16 +1105,32 @@ void ZipSplitSet::noteUnreachable(quint64 index, int piece)
 
 bool ZipSplitSet::headerHoldsName(quint64 index, zip_source *joined) const
 {
+    QByteArray local;
+    DataPlace central;
+    QByteArray name;
+    return localHeaderOf(index, joined, local, central, name) && localHeaderHoldsName(local, name);
+}
+
+bool ZipSplitSet::headerAgrees(quint64 index, zip_source *joined) const
+{
+    QByteArray local;
+    DataPlace central;
+    QByteArray name;
+    return localHeaderOf(index, joined, local, central, name) && localHeaderReadsAlike(local, central, name);
+}
+
+bool ZipSplitSet::localHeaderOf(quint64 index, zip_source *joined, QByteArray &local, DataPlace &central,
+                                QByteArray &name) const
+{
     if (index >= m_recordAt.size())
         return false;
     const qsizetype at = qsizetype(m_recordAt[size_t(index)]);
     Reader r(m_tail.constData() + at, m_tail.size() - at);
-    DataPlace central;
     if (!readCentralPlace(r, central))
         return false;
-    const QByteArray name = QByteArray::fromRawData(m_tail.constData() + at + CentralHeaderSize, central.nameLength);
+    name = QByteArray::fromRawData(m_tail.constData() + at + CentralHeaderSize, central.nameLength);
     // The header's fixed part, then its name and extra fields.
-    QByteArray local(LocalHeaderSize, Qt::Uninitialized);
+    local = QByteArray(LocalHeaderSize, Qt::Uninitialized);
     const auto readAt = [joined](char *data, quint64 offset, qsizetype size) {
         return zip_source_seek(joined, zip_int64_t(offset), SEEK_SET) == 0
             && zip_source_read(joined, data, zip_uint64_t(size)) == zip_int64_t(size);
@@ -1124,8 +1140,7 @@ bool ZipSplitSet::headerHoldsName(quint64 index, zip_source *joined) const
     const qsizetype rest = qsizetype(qFromLittleEndian<quint16>(local.constData() + 26))
         + qFromLittleEndian<quint16>(local.constData() + 28);
     local.resize(LocalHeaderSize + rest);
-    return readAt(local.data() + LocalHeaderSize, central.localHeaderOffset + LocalHeaderSize, rest)
-        && localHeaderHoldsName(local, name);
+    return readAt(local.data() + LocalHeaderSize, central.localHeaderOffset + LocalHeaderSize, rest);
 }
 
 zip_source *ZipSplitSet::source(zip_error *error) const

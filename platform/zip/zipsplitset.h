@@ -144,6 +144,9 @@ public:
     // Whether the entry's local header, read through `joined` (a source() of this set,
     // open), holds the name its central record holds; false also where it cannot be read.
     bool headerHoldsName(quint64 index, zip_source *joined) const;
+    // The same, and whether it agrees with the record in all else readers go by
+    // (ZipFormat::localHeaderReadsAlike()).
+    bool headerAgrees(quint64 index, zip_source *joined) const;
 
     // Where each piece's bytes are.
     struct Piece
@@ -154,6 +157,10 @@ public:
     };
 
 private:
+    // The entry's local header read through `joined`, with its central record's data place
+    // and name; false where either cannot be read.
+    bool localHeaderOf(quint64 index, zip_source *joined, QByteArray &local, ZipFormat::DataPlace &central,
+                       QByteArray &name) const;
     using PartName = std::function<QString(int index)>;
     // On a disk that is never exchanged: the parts not beside the others are asked for by
     // their names, and looked for again, until all are there or the user does without

@@ -162,22 +162,101 @@ SetPieces recordPieces(const IniFile &file)
     return recordPiecesFrom(file.value(RecordSection, QLatin1String(SplitPiecesKey)));
 }
 
-// The identity of the regular file at `path` when it is `identity`; empty otherwise. A
-// file of another size is not read.
-QString recordedIdentityIs(const QString &path, const QString &identity, SharedFolderFile::Identity &read)
+// The record's seals; one that is not of its identity's bytes proves nothing and is none.
+Seals recordSeals(const IniFile &file)
 {
-    read = {};
-    const QFileInfo info(path);
-    if (identity.isEmpty() || !info.isFile() || info.isSymLink() ||
-        info.size() != identity.section(u':', 0, 0).toLongLong())
-        return {};
-    return identify(path, read) == identity ? identity : QString();
+    Seals seals;
+    for (const auto &[identity, texts] : recordEntriesFrom(file.value(RecordSection, QLatin1String(SealsKey)))) {
+        const FileDigest::Seal seal = FileDigest::Seal::fromText(texts.value(0));
+        if (seal.valid() && ArchiveRecord::identity(seal.size, seal.sha256) == identity)
+            seals.insert(identity, seal);
+    }
+    return seals;
 }
 
-QString recordedIdentityIs(const QString &path, const QString &identity)
+QString recordSealsText(const Seals &seals)
+{
+    Entries entries;
+    for (auto seal = seals.cbegin(); seal != seals.cend(); ++seal)
+        entries.append({seal.key(), {seal.value().text()}});
+    return recordEntriesText(entries);
+}
+
+// Sets a key of the record, or takes it out where its text is empty; false when the
+// document does not take it.
+bool setRecordKey(IniFile &configuration, const char *key, const QString &text)
+{
+    if (!text.isEmpty())
+        return configuration.setValue(RecordSection, QLatin1String(key), text);
+    configuration.removeKey(RecordSection, QLatin1String(key));
+    return true;
+}
+
+// Where the seal of an archive of one file begins: its central directory, with the end
+// records after it. -1 for any other file (a piece of a set is never sealed).
+qint64 sealedTailOf(QFile &file)
+{
+    ZipFormat::EndRecords end;
+    if (!ZipFormat::readEndRecords(file, end) || end.disk != 0 || end.damaged)
+        return -1;
+    return qint64(end.directoryOffset);
+}
+
+// The one door by which the record knows a file by an identity it holds: the identity of
+// the open regular `file` when it is one of `identities`, proven by the seal the record
+// keeps for it (`seals`) where the file bears that seal, else by its bytes read whole;
+// empty when it has none of them. `sealed` is the seal that proves it now: the record's,
+// or one taken as the archive was read whole (invalid when none could be).
+QString identityAmong(QFile &file, const QSet<QString> &identities, const Seals &seals, FileDigest::Seal &sealed)
+{
+    sealed = {};
+    const qint64 size = file.size();
+    for (auto seal = seals.cbegin(); seal != seals.cend(); ++seal) {
+        if (seal.value().size == size && identities.contains(seal.key()) && FileDigest::bears(file, seal.value())) {
+            sealed = seal.value();
+            return seal.key();
+        }
+    }
+    const FileDigest::Digest digest = FileDigest::of(file, sealedTailOf(file), sealed);
+    const QString found = digest.valid() ? identity(digest.size, digest.sha256) : QString();
+    if (!identities.contains(found)) {
+        sealed = {};
+        return {};
+    }
+    return found;
+}
+
+// The identity of the regular file at `path` when it is one of `identities` (see
+// identityAmong()); empty otherwise. A file of none of their sizes is not read. `read` is
+// which file was read.
+QString recordedIdentityOf(const QString &path, const QSet<QString> &identities, const QSet<qint64> &sizes,
+                           const Seals &seals, SharedFolderFile::Identity &read, FileDigest::Seal &sealed)
+{
+    read = {};
+    sealed = {};
+    const QFileInfo info(path);
+    QFile file;
+    if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()) || !SharedFolderFile::openForReading(file, path))
+        return {};
+    read = SharedFolderFile::identity(file);
+    return identityAmong(file, identities, seals, sealed);
+}
+
+// The identity of the regular file at `path` when it is `identity`; empty otherwise. A
+// file of another size is not read.
+QString recordedIdentityIs(const QString &path, const QString &identity, SharedFolderFile::Identity &read,
+                           const Seals &seals = {})
+{
+    FileDigest::Seal sealed;
+    if (identity.isEmpty())
+        return {};
+    return recordedIdentityOf(path, {identity}, {identity.section(u':', 0, 0).toLongLong()}, seals, read, sealed);
+}
+
+QString recordedIdentityIs(const QString &path, const QString &identity, const Seals &seals = {})
 {
     SharedFolderFile::Identity read;
-    return recordedIdentityIs(path, identity, read);
+    return recordedIdentityIs(path, identity, read, seals);
 }
 
 // Whether the pieces of the set whose last piece is at `path` are exactly `pieces` (by
@@ -265,19 +344,6 @@ bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntrie
             return !folder.isEmpty() && (name == folder || name == folder + u'/' || name.startsWith(folder + u'/'));
         });
     });
-}
-
-// The identity of the file at `path` when it is one of `identities`; a file of no size
-// among theirs is not read.
-QString recordedIdentityOf(const QString &path, const QSet<QString> &identities, const QSet<qint64> &sizes,
-                           SharedFolderFile::Identity &read)
-{
-    read = {};
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()))
-        return {};
-    const QString identity = identify(path, read);
-    return identities.contains(identity) ? identity : QString();
 }
 
 // Of files with the same bytes (copy number to path, the archive as -1), the `count` the
@@ -448,6 +514,13 @@ QString identity(qint64 size, const QByteArray &sha256)
     return QString::number(size) + u':' + QString::fromLatin1(sha256.toHex());
 }
 
+bool holds(QFile &file, const QString &identity, const FileDigest::Seal &seal)
+{
+    FileDigest::Seal sealed;
+    const Seals seals = seal.valid() ? Seals{{identity, seal}} : Seals();
+    return !identity.isEmpty() && identityAmong(file, {identity}, seals, sealed) == identity;
+}
+
 QStringList identifyPieces(const QString &path)
 {
     QList<SharedFolderFile::Identity> read;
@@ -507,12 +580,18 @@ QMap<int, QString> ownSet(const QString &configuration, const QString &path, con
 {
     QMap<int, QString> own;
     const QMap<int, QString> noted = setIdentities(configuration, identity, known);
+    const Seals sealed = noted.size() == 1 ? seals(configuration) : Seals();
     for (auto file = noted.cbegin(); file != noted.cend(); ++file) {
         const QString name = file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key());
-        if (!recordedIdentityIs(name, file.value()).isEmpty())
+        if (!recordedIdentityIs(name, file.value(), sealed).isEmpty())
             own.insert(file.key(), name);
     }
     return own;
+}
+
+Seals seals(const QString &configuration)
+{
+    return recordSeals(IniFile::load(configuration));
 }
 
 QString onDisc(const QString &pathOnDisc)
@@ -800,6 +879,9 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
     // The files that match an identity of the record, each a whole set with the pieces the
     // record holds for it, by identity; the archive as copy -1.
     const SetPieces pieces = current ? recordPieces(file) : SetPieces();
+    const Seals seals = recordSeals(file);
+    // The seal that proves each file matched now, by copy number.
+    QMap<int, FileDigest::Seal> sealedNow;
     QMap<QString, QMap<int, QString>> matches;
     // The files that are a spanned part the record holds but no whole set (a last part,
     // whose end records count the disks before it): its own, though no archive of its own.
@@ -812,11 +894,15 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         SharedFolderFile::Identity read;
         QList<SharedFolderFile::Identity> piecesRead;
-        const QString identity = recordedIdentityOf(file.value(), identities, sizes, read);
+        FileDigest::Seal sealed;
+        const QString identity = recordedIdentityOf(file.value(), identities, sizes, seals, read, sealed);
         if (file.key() == -1)
             archiveRead = read;
         if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity), piecesRead)) {
             matches[identity].insert(file.key(), file.value());
+            // A piece of a set is never sealed: its last piece's seal would not prove them.
+            if (sealed.valid() && !pieces.contains(identity))
+                sealedNow.insert(file.key(), sealed);
             if (file.key() == -1)
                 archivePiecesRead = piecesRead;
         } else if (parts.contains(identity)) {
@@ -834,6 +920,8 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
         // Files with its bytes that cannot be told apart keep their entries: none is gone.
         found.insert(match.key(), std::min(match.value().size(), listed.value(match.key())));
         for (const int owner : owners) {
+            if (sealedNow.contains(owner))
+                holdings.seals.insert(match.key(), sealedNow.value(owner));
             if (owner == -1) {
                 holdings.archive = match.key();
                 holdings.archiveFile = archiveRead;
@@ -933,9 +1021,10 @@ QString lastWritten(const QString &configuration, const QString &archive, Match 
         if (QDir::cleanPath(path) == QDir::cleanPath(archive) && !written.isEmpty())
             last = written.last();
     }
-    const auto holds = [&last, match](const QString &path) {
+    const Seals seals = recordSeals(file);
+    const auto holds = [&last, &seals, match](const QString &path) {
         if (match == Match::Bytes)
-            return !recordedIdentityIs(path, last).isEmpty();
+            return !recordedIdentityIs(path, last, seals).isEmpty();
         const QFileInfo info(path);
         return info.isFile() && !info.isSymLink() && info.size() == last.section(u':', 0, 0).toLongLong();
     };
@@ -1032,13 +1121,8 @@ bool changedByProgram(const QString &configurations, const QString &path, const 
             identities[at] = after;
         // The pieces it had are no longer its set's.
         SetPieces pieces = recordPieces(file);
-        if (!identities.contains(before) && pieces.remove(before) > 0) {
-            const QString text = recordPiecesText(pieces);
-            if (text.isEmpty())
-                file.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
-            else
-                file.setValue(RecordSection, QLatin1String(SplitPiecesKey), text);
-        }
+        if (!identities.contains(before) && pieces.remove(before) > 0)
+            return setRecordKey(file, SplitPiecesKey, recordPiecesText(pieces));
         return true;
     });
 }
@@ -1049,6 +1133,7 @@ bool startEmpty(IniFile &configuration)
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
     configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
     configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
+    configuration.removeKey(RecordSection, QLatin1String(SealsKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
 }
 
@@ -1090,10 +1175,18 @@ bool apply(IniFile &configuration, const Change &change)
     for (const auto &[path, written] : std::as_const(entries))
         held.unite(QSet<QString>(written.cbegin(), written.cend()));
     pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
-    const QString piecesText = recordPiecesText(pieces);
-    if (piecesText.isEmpty())
-        configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
-    else if (!configuration.setValue(RecordSection, QLatin1String(SplitPiecesKey), piecesText))
+    if (!setRecordKey(configuration, SplitPiecesKey, recordPiecesText(pieces)))
+        return false;
+    // The seals of the identities it holds, and of no other.
+    Seals seals = recordSeals(configuration);
+    for (auto seal = change.seals.cbegin(); seal != change.seals.cend(); ++seal) {
+        if (seal.value().valid())
+            seals.insert(seal.key(), seal.value());
+        else
+            seals.remove(seal.key());
+    }
+    seals.removeIf([&held](const auto &seal) { return !held.contains(seal.key()); });
+    if (!setRecordKey(configuration, SealsKey, recordSealsText(seals)))
         return false;
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/profile/filedigest.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -63,6 +65,17 @@ inline constexpr char VolumesKey[] = "Volumes";
 // its pieces.
 inline constexpr char SplitPiecesKey[] = "SplitPieces";
 inline constexpr char WrittenKey[] = "Written";
+// The key of the seals of the archives the record holds (FileDigest::Seal): what proves,
+// without reading an archive whole, that a file still has its identity. For each sealed
+// identity, the identity, "|" and its seal; joined by ";"
+// ("20480:9f86…|20480:1734000000123456789:19800:5d0c…"). A file that bears no seal the
+// record keeps for it is read whole, as it was before seals were kept; a seal is kept only
+// while its identity is held.
+inline constexpr char SealsKey[] = "Seals";
+
+// The record's seals, by the identity each proves.
+using Seals = QMap<QString, FileDigest::Seal>;
+Seals seals(const QString &configuration);
 
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
 // the hexadecimal SHA-256 of its bytes ("20480:9f86d0…"); empty when it cannot be read.
@@ -73,6 +86,9 @@ QString identify(const QString &path, SharedFolderFile::Identity &read);
 QString identify(const SharedFolderFile::Folder &folder, const QString &name);
 // The identity of bytes whose size and SHA-256 digest are known ("20480:9f86d0…").
 QString identity(qint64 size, const QByteArray &sha256);
+// Whether the open regular `file` holds the bytes of `identity`: proven by `seal` where the
+// file bears it, else read whole. The record knows a file by one of its identities only so.
+bool holds(QFile &file, const QString &identity, const FileDigest::Seal &seal = {});
 // The identities of the pieces of the split set whose last piece is at `path`, by number
 // from 1, as its end records count them; none for an archive of one file, or when a piece
 // is missing or cannot be read (the set is then recorded without pieces, and owned by no
@@ -134,6 +150,10 @@ struct Holdings
     QString unreadable;
     // The pieces of each split set of its own there, by the identity of the set's last piece.
     QMap<QString, QStringList> pieces;
+    // The seals that prove the identities of its own files found there: those the record
+    // keeps, and those taken where a file was read whole (an archive of one file, left
+    // unchanged while it was read).
+    Seals seals;
 };
 
 // Which files under the names of `archive` (the archive's and its numbered copies', given
@@ -176,6 +196,9 @@ struct Change
     QMap<QString, QStringList> pieces;
     // The files of other archive paths it forgets, by path (see Holdings::goneElsewhere).
     QMap<QString, QStringList> forgottenElsewhere = {};
+    // The seals of files it owns, by identity: a newer one replaces the record's, an
+    // invalid one takes it out (it proved what was not so).
+    Seals seals = {};
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && forgottenElsewhere.isEmpty(); }
 };
 

@@ -252,14 +252,15 @@ QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString 
 
 // Why the archive under the name cannot be refreshed, as the log says it: a part of a set
 // spanned over disks, a split set with pieces missing, or else another's (the record does
-// not know it). Empty when it can be.
+// not know it). Empty when it can be. One its seal proves as it was written (`sealed`) is an
+// archive of one file, none of a set.
 QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
-                      bool inPlace, bool foreign)
+                      bool inPlace, bool sealed, bool foreign)
 {
     const QString front = QStringLiteral("The archive ") + OUTFILE;
     const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
                                          "numbered copy, as Create New File keeps it.");
-    if (partOfSpannedSet || ZipDirectory::isPieceOfSet(OUTFILE)) {
+    if (partOfSpannedSet || (!sealed && ZipDirectory::isPieceOfSet(OUTFILE))) {
         // A part without end records that count pieces before it is the first or a middle part of a spanned set.
         if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
             return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
@@ -306,7 +307,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.oldIdentity = holdings.archive;
     plan.oldFile = holdings.archiveFile;
     plan.oldPieces = holdings.archivePieces;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere};
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere, holdings.seals};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.
     const auto keepLast = [main] {
@@ -348,7 +349,8 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // File keeps it, no copy deleted: a warning, which the run's end says again. A split
         // set whose pieces all lie beside it is updated as a whole and replaced by the
         // updated set.
-        plan.unrefreshed = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace, plan.foreignOld);
+        plan.unrefreshed = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace,
+                                        holdings.seals.contains(holdings.archive), plan.foreignOld);
         if (!plan.unrefreshed.isEmpty())
             Trace(plan.unrefreshed, true, true);
         plan.refresh = plan.unrefreshed.isEmpty();
@@ -504,6 +506,7 @@ bool Backup()
     }
     QString writeTo = OUTFILE;
     engine->setLeftOutFiles({});
+    engine->setExistingSeal({});
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         ArchiveName::removeSet(OUTFILE);
@@ -529,6 +532,10 @@ bool Backup()
             reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
             return false;
         }
+        // An update knows the archive it starts from (under its working name, the same
+        // file) by the seal that proves it the configuration's own.
+        if (const FileDigest::Seal seal = plan.recordChange.seals.value(plan.oldIdentity); plan.refresh && seal.valid())
+            engine->setExistingSeal(seal.text());
     }
     if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
         Trace(unjournaled, true, true);

@@ -19,6 +19,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace PendingArchive {
 
 using namespace Internal;
@@ -78,6 +80,12 @@ QString startFrom(const QString &from, const QString &to, const SharedFolderFile
         for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
             written = copy.write(block) == block.size();
         const bool copied = written && original.error() == QFileDevice::NoError && copy.flush();
+        // It keeps the original's time of change, so that the seal of those bytes proves it too.
+        struct stat state;
+        if (copied && ::fstat(original.handle(), &state) == 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, state.st_mtim};
+            ::futimens(copy.handle(), times);
+        }
         const QString error = copied ? QString() : copy.error() != QFileDevice::NoError ? copy.errorString()
                                                                                         : original.errorString();
         copy.close();
@@ -308,11 +316,30 @@ bool pending()
     return current().stage == Run::Writing;
 }
 
-void fileWritten(const QString &path, qint64 size, const QByteArray &digest)
+void fileWritten(const QString &path, qint64 size, const QByteArray &digest, const QString &seal)
 {
     Run &run = current();
-    if (run.stage == Run::Writing && !digest.isEmpty())
-        run.writtenFiles.insert(cleanedPath(path), ArchiveRecord::identity(size, digest));
+    if (run.stage != Run::Writing || digest.isEmpty())
+        return;
+    run.writtenFiles.insert(cleanedPath(path), ArchiveRecord::identity(size, digest));
+    // A seal proves the identity only of the bytes it was taken of.
+    if (const FileDigest::Seal sealed = FileDigest::Seal::fromText(seal);
+        sealed.valid() && sealed.size == size && sealed.sha256 == digest)
+        run.writtenSeals.insert(cleanedPath(path), sealed);
+}
+
+void sealBroken()
+{
+    Run &run = current();
+    if (run.stage == Run::Writing && !run.plan.oldIdentity.isEmpty())
+        run.plan.recordChange.seals.insert(run.plan.oldIdentity, FileDigest::Seal());
+}
+
+void leftAsItWas()
+{
+    Run &run = current();
+    if (run.stage == Run::Writing && run.plan.refresh && !run.plan.inPlace)
+        run.unchanged = true;
 }
 
 void written()
@@ -324,6 +351,7 @@ void written()
     // the drive holds under it.
     const QString archive = cleanedPath(run.writePath);
     run.identity = run.writtenFiles.value(archive);
+    run.seal = run.writtenSeals.value(archive);
     run.pieces.clear();
     for (int n = 1; run.writtenFiles.contains(ZipSplitSink::splitPieceName(archive, n)); ++n)
         run.pieces << run.writtenFiles.value(ZipSplitSink::splitPieceName(archive, n));

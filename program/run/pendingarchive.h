@@ -134,9 +134,20 @@ bool pending();
 
 // A file of the pending archive took its name as the engine finished it (the archive, a
 // piece of its split set, a part written in place): its path, and its size and SHA-256
-// digest from its bytes as the engine wrote them. The run's record takes the identities of
-// its files from these, never from reading the files back.
-void fileWritten(const QString &path, qint64 size, const QByteArray &digest);
+// digest from its bytes as the engine wrote them, with the archive's seal (FileDigest::Seal
+// as text; empty for the others). The run's record takes the identities of its files from
+// these, never from reading the files back.
+void fileWritten(const QString &path, qint64 size, const QByteArray &digest, const QString &seal = {});
+
+// The archive an update started from was found not to hold the bytes of the seal that
+// proved it the configuration's own (changed since, its time put back): that seal proves
+// nothing more, and the run's end takes it out of the record.
+void sealBroken();
+
+// The engine left the archive an update started from as it was: it found nothing to
+// change, and wrote nothing. The run's commit puts nothing in place: the working name it
+// gave that archive goes, and the archive, still the configuration's own, stays.
+void leftAsItWas();
 
 // The engine has finished the pending archive under the path begin() gave: the run
 // records which file that is (and its pieces), and commits or removes only that one.

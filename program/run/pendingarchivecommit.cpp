@@ -149,6 +149,24 @@ void giveWay(Outcome &outcome, bool filesLeftOut, const QString &takenPiece = {}
     outcome.lines << settleBeside(run.plan, copy, filesLeftOut, outcome.told, run.settled);
 }
 
+// The update left the archive as it was: the working name the run gave it goes (what
+// could not be removed is told), and the run is committed with the record as the run
+// found it; the archive, untouched, keeps its identity and seal there.
+void keepUnchanged(Outcome &outcome, bool filesLeftOut)
+{
+    Run &run = current();
+    QStringList left;
+    removeRunFiles(run.writePath, run.written, left);
+    outcome.told << left;
+    run.stage = Run::Committed;
+    run.settled = Settled();
+    run.settled.record = run.plan.recordChange;
+    run.settled.incompleteKnown = true;
+    run.settled.incomplete = filesLeftOut;
+    run.settled.refresh = true;
+    outcome.done = true;
+}
+
 } // namespace
 
 namespace Internal {
@@ -383,6 +401,10 @@ Outcome commit(bool filesLeftOut)
     std::optional<HeldFolder> destination;
     if (!plan.inPlace)
         destination.emplace(plan.archive);
+    if (run.unchanged) {
+        keepUnchanged(outcome, filesLeftOut);
+        return outcome;
+    }
     const SharedFolderFile::Refusal refused = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(plan.archive);
     if (refused.refused() && refused.onTheWay) {
         outcome.lines << archiveRefusal(plan.archive, refused);
@@ -431,6 +453,7 @@ Outcome commit(bool filesLeftOut)
     settling.foreign = plan.foreignOld;
     settling.identity = run.identity;
     settling.pieces = run.pieces;
+    settling.seal = run.seal;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
     // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.

@@ -91,6 +91,16 @@ QString identifyInFolder(const QString &path)
     });
 }
 
+// Whether the file of a set at the recorded file's path holds the bytes noted for it, read
+// in its folder (see ArchiveRecord::holds()).
+bool holdsInFolder(const RecordedFile &file)
+{
+    return inFolder(file.path, [&file](const SharedFolderFile::Folder &folder, const QString &name) {
+        QFile read;
+        return folder.openForReading(read, name) && ArchiveRecord::holds(read, file.identity, file.seal);
+    });
+}
+
 // The identities the record keeps of the pieces of the split set whose last piece is at
 // `path`, each read in its folder.
 QStringList identifyPiecesInFolder(const QString &path)

@@ -115,13 +115,15 @@ struct WrittenPart
 };
 
 // A file a run deletes as the configuration's own: where it lies, and the identity noted
-// for it when it was written (in the record, or the run's journal); where the run knows
-// it, the record's entry it is deleted as (see RecordedParts).
+// for it when it was written (in the record, or the run's journal), with the seal that
+// proves it where the record keeps one; where the run knows it, the record's entry it is
+// deleted as (see RecordedParts).
 struct RecordedFile
 {
     QString path;
     QString identity;
     std::optional<ArchiveRecord::PartOf> entry = std::nullopt;
+    FileDigest::Seal seal = {};
 };
 
 // What became of files deleted as the configuration's own.
@@ -194,6 +196,11 @@ struct Run
     QMap<QString, QString> writtenFiles;
     QString identity;
     QStringList pieces;
+    // The seals the engine told of the files it wrote, by path, and the archive's.
+    QMap<QString, FileDigest::Seal> writtenSeals;
+    FileDigest::Seal seal;
+    // The engine left the archive an update started from as it was (leftAsItWas()).
+    bool unchanged = false;
     // Where the old archive goes aside while the new one takes its names: a hidden name
     // drawn at the commit, taken only while free.
     QString previous;
@@ -287,6 +294,8 @@ struct Settling
     // engine wrote them; empty from a journal of an earlier version, which noted none.
     QString identity;
     QStringList pieces;
+    // The seal of that archive, as the engine wrote it; invalid when none was told.
+    FileDigest::Seal seal = {};
 };
 
 // The destination folder and the identities of files (pendingarchivefolder.cpp).
@@ -298,6 +307,7 @@ QMap<int, QString> existingPieces(const QString &path);
 QMap<int, QString> setPieces(const QString &path);
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing);
 QString identifyInFolder(const QString &path);
+bool holdsInFolder(const RecordedFile &file);
 QStringList identifyPiecesInFolder(const QString &path);
 bool removeSetInFolder(const QString &path);
 QString identityText(const FileIdentity &file);

@@ -5,7 +5,6 @@
 #include "program/run/pendingarchive.h"
 #include "program/run/pendingarchiveinternal.h"
 
-#include "platform/profile/filedigest.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 
@@ -24,14 +23,17 @@ using namespace Internal;
 namespace {
 
 // The files of the configuration's set of the identity `identity` at `path`, with the
-// identities noted for them (see ArchiveRecord::setIdentities), its own file first.
+// identities noted for them (see ArchiveRecord::setIdentities), its own file first; an
+// archive of one file with the seal that proves it, from `sealed` or else the record.
 QList<RecordedFile> recordedSet(const QString &configuration, const QString &path, const QString &identity,
-                                const QMap<QString, QStringList> &known = {})
+                                const QMap<QString, QStringList> &known = {}, const ArchiveRecord::Seals &sealed = {})
 {
     QList<RecordedFile> files;
     const QMap<int, QString> noted = ArchiveRecord::setIdentities(configuration, identity, known);
     for (auto file = noted.cbegin(); file != noted.cend(); ++file)
         files.append({file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key()), file.value()});
+    if (noted.size() == 1)
+        files.first().seal = sealed.contains(identity) ? sealed.value(identity) : ArchiveRecord::seals(configuration).value(identity);
     return files;
 }
 
@@ -70,7 +72,7 @@ QStringList changedSince(const QList<RecordedFile> &noted, const QMap<int, QStri
     QSet<QString> names;
     for (const RecordedFile &file : noted) {
         names.insert(file.path);
-        if (exists(file.path) && identifyInFolder(file.path) != file.identity)
+        if (exists(file.path) && !holdsInFolder(file))
             changed << file.path;
     }
     for (const QString &piece : pieces) {
@@ -216,13 +218,11 @@ Removal removeRecorded(const QList<RecordedFile> &files)
             if (!found.exists)
                 return;
             QFile read;
-            const FileDigest::Digest digest =
-                found.regular && folder.openForReading(read, name) ? FileDigest::of(read) : FileDigest::Digest();
+            const bool holding = found.regular && folder.openForReading(read, name) && ArchiveRecord::holds(read, file.identity, file.seal);
             read.close();
             // The file read is still the one at the name.
             const SharedFolderFile::Identity now = folder.identity(name);
-            if (file.identity.isEmpty() || !digest.valid() || ArchiveRecord::identity(digest.size, digest.sha256) != file.identity
-                || now.device != found.device || now.inode != found.inode) {
+            if (!holding || now.device != found.device || now.inode != found.inode) {
                 removal.kept << file.path;
                 return;
             }
@@ -343,7 +343,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
             told << oldArchiveDeletedText(s.archive, files);
     } else if (s.setAside && !s.keep) {
         const QMap<QString, QStringList> known = s.record ? s.record->pieces : QMap<QString, QStringList>();
-        const QStringList changed = changedSince(recordedSet(s.configuration, previous, s.oldIdentity, known),
+        const ArchiveRecord::Seals sealed = s.record ? s.record->seals : ArchiveRecord::Seals();
+        const QStringList changed = changedSince(recordedSet(s.configuration, previous, s.oldIdentity, known, sealed),
                                                  setPieces(previous));
         if (!changed.isEmpty()) {
             // Changed since the run began: no longer this backup's, and kept whole.
@@ -366,7 +367,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
                         QStringLiteral(", none of this backup's copies.");
         } else {
             const QStringList files = namesBefore(s.archive, previous);
-            const Removal removal = removeRecorded(recordedSet(s.configuration, previous, s.oldIdentity, known));
+            const Removal removal = removeRecorded(recordedSet(s.configuration, previous, s.oldIdentity, known, sealed));
             if (removal.kept.isEmpty() && !removal.failed) {
                 forgotten << s.oldIdentity;
                 if (!files.isEmpty())
@@ -407,7 +408,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         // what is left of a copy an earlier attempt began to delete too, never a piece
         // changed or put there since.
         const QList<RecordedFile> noted =
-            recordedSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>());
+            recordedSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>(),
+                        s.record ? s.record->seals : ArchiveRecord::Seals());
         const Removal removal = removeRecorded(noted);
         if (removal.failed) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
@@ -453,6 +455,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         const QString written = s.identity.isEmpty() ? identifyInFolder(current) : s.identity;
         settled.record.written << written;
         settled.record.pieces.insert(written, s.identity.isEmpty() ? identifyPiecesInFolder(current) : s.pieces);
+        if (s.seal.valid() && !s.identity.isEmpty())
+            settled.record.seals.insert(written, s.seal);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
@@ -477,6 +481,7 @@ QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOu
     s.current = copy;
     s.identity = current().identity;
     s.pieces = current().pieces;
+    s.seal = current().seal;
     s.record = plan.recordChange;
     s.prune = filesLeftOut ? QStringList() : copiesToPrune(counted);
     s.replacing = !plan.keepOld && !plan.refresh;

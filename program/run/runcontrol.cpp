@@ -164,11 +164,12 @@ void frmMain::ConnectRun()
             CDStep().PartWritten(number, size, digest);
         },
         Qt::DirectConnection);
-    // The record knows each file of the archive by its bytes as the engine wrote them.
+    // The record knows each file of the archive by its bytes as the engine wrote them, and
+    // the archive by its seal.
     connect(
         XZip, &ZipEngine::FileWritten, this,
-        [this](const QString &path, qint64 size, const QByteArray &digest) {
-            PendingArchive::fileWritten(path, size, digest);
+        [this](const QString &path, qint64 size, const QByteArray &digest, const QString &seal) {
+            PendingArchive::fileWritten(path, size, digest, seal);
             CDStep().FileWritten(path, size, digest);
         },
         Qt::DirectConnection);

@@ -124,8 +124,11 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;
-    if (operation == ZipEngine::ZipOperation)
+    if (operation == ZipEngine::ZipOperation) {
         PendingArchive::written();
+        if (const ZipUpdateCounts update = XZip->LastUpdate(); update.update && !update.written)
+            PendingArchive::leftAsItWas();
+    }
     switch (operation) {
     case ZipEngine::PreviewOperation:
         // The files a backup would take: the engine's total also counts those its masks,
@@ -237,6 +240,11 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     modCommon::Trace(RunResults::CompressedLine(lBytesProcessed, lBytesOutput, nCompressionRatio, started, EndTime,
                                                 RunState::DateBak),
                      false, true);
+    // A refresh says what it made of the archive it updated.
+    if (const ZipUpdateCounts update = XZip->LastUpdate(); update.update) {
+        for (const QString &line : RunResults::RefreshLines(update))
+            modCommon::Trace(line, false, true);
+    }
 
     // The chart waits in the log viewer for the results window at the end of the run; the
     // statistics are printed there, once the run's duration is known (a disc write or the
@@ -424,6 +432,9 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
 {
     // A file warned about keeps its archive mark.
     m_ArchiveMarks->drop(sFilename);
+    // The archive an update started from was not as its seal says: the seal proves it no more.
+    if (xWarning == ZipResult::WarnSealBroken)
+        PendingArchive::sealBroken();
     // A file in the way is named as it is, hidden or not.
     const QString shown = xWarning == ZipResult::WarnNameInTheWay ? sFilename : PendingArchive::shownName(sFilename);
     QString text = ZipEngine::CodeText(ZipResult::KindWarning, xWarning);

@@ -113,6 +113,18 @@ QString CompressedLine(qint64 bytesProcessed, qint64 bytesOutput, int ratio, con
            locale.toString(date, RegionalFormat::shortDateFormat()) + u'.';
 }
 
+QStringList RefreshLines(const ZipUpdateCounts &counts)
+{
+    const QLocale locale;
+    QStringList lines{QStringLiteral("Refreshed: ") + locale.toString(counts.carried) +
+                      QStringLiteral(" entries carried over unchanged, ") + locale.toString(counts.compressed) +
+                      QStringLiteral(" files compressed anew, ") + locale.toString(counts.kept) +
+                      QStringLiteral(" entries of files gone left in the archive.")};
+    if (!counts.written)
+        lines << QStringLiteral("Nothing had changed since the archive was written: it was left as it was.");
+    return lines;
+}
+
 QString DurationText(const QTime &start, const QTime &end)
 {
     int elapsed = end.msecsSinceStartOfDay() / 1000 - start.msecsSinceStartOfDay() / 1000;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/zip/zipprogress.h"
+
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -59,6 +61,12 @@ QString ProcessedLine(const QString &archive, qint32 processed, qint32 total, qi
 // The zip's second result line: sizes, ratio, start and end times and the start date.
 QString CompressedLine(qint64 bytesProcessed, qint64 bytesOutput, int ratio, const QTime &start, const QTime &end,
                        const QDate &date);
+
+// What a refresh made of the archive it updated, in a line: its entries carried over
+// unchanged, the files compressed anew and the entries of files gone it left in the
+// archive; and where it found nothing to change, a second line that says the archive was
+// left as it was.
+QStringList RefreshLines(const ZipUpdateCounts &counts);
 
 // The files a zip took, left out and considered (folders are not counted).
 struct FileCounts

@@ -16,6 +16,7 @@ const QList<Key> &all()
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::ArchivesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::VolumesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::SplitPiecesKey)},
+        {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::SealsKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::CopiesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::WrittenKey)},
         // When the first interval of a schedule that never ran began.

@@ -211,4 +211,16 @@ OrdinaryUserRun runAsOrdinaryUser()
     return {passed ? OrdinaryUserRun::Passed : OrdinaryUserRun::Failed, output};
 }
 
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace TestEnvironment

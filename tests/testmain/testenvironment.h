@@ -52,6 +52,10 @@ QString crudiniValue(const QStringList &lines, const QString &key);
 // desktop-file-validate's complaints about a desktop entry; empty when it accepts it.
 QString desktopEntryErrors(const QString &path);
 
+// How many bytes this test process has read so far, all its threads together, from files,
+// pipes and sockets alike (the kernel's count, rchar); -1 when it cannot be told.
+qint64 bytesReadSoFar();
+
 // The ordinary user nobody (uid and gid), whose rights bind where root's do not.
 inline constexpr unsigned OrdinaryUserId = 65534;
 // `command` as that user (or another ordinary user) runs it (through setpriv, without

@@ -318,11 +318,12 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 // A local header holds copies of its central record's fields. An entry whose header
 // holds another name is damaged (nothing is made from a name its header contradicts),
 // and the rest of the archive is read on. Where another copied field differs (method,
-// time, flags, CRC, sizes), the entry is read by its record, as unzip and 7-Zip read it,
-// and its data's CRC decides: sound data are restored; data that do not check by the
-// record but by the header's method, CRC and sizes are restored and named as the
-// record's damage; data that check by neither are damaged. Test and Restore reach the
-// same verdict.
+// flags, CRC, sizes), the entry is read by its record and its data's CRC decides: sound
+// data are restored, and named as the header's damage (tools that go by the header, or
+// compare it with the record, lose the file); data that do not check by the record but by
+// the header's method, CRC and sizes are restored and named as the record's damage; data
+// that check by neither are damaged. A time that differs is none: no reader goes by it.
+// Test and Restore reach the same verdict.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -346,12 +347,12 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
     } cases[] = {
         {"agreeing", sound, ZipResult::Success},
         {"other name", changed(30, "b"), ZipResult::CompletedWithErrors},
-        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::Success},
+        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithWarnings},
         {"other time", changed(10, "\x21"), ZipResult::Success},
-        {"other CRC", changed(14, "\x01"), ZipResult::Success},
-        {"other size", changed(22, "\x01"), ZipResult::Success},
-        {"other compressed size", changed(18, "\x01"), ZipResult::Success},
-        {"encrypted in the header only", changed(6, "\x09"), ZipResult::Success},
+        {"other CRC", changed(14, "\x01"), ZipResult::CompletedWithWarnings},
+        {"other size", changed(22, "\x01"), ZipResult::CompletedWithWarnings},
+        {"other compressed size", changed(18, "\x01"), ZipResult::CompletedWithWarnings},
+        {"encrypted in the header only", changed(6, "\x09"), ZipResult::CompletedWithWarnings},
         {"another version needed", changed(4, "\x3f"), ZipResult::Success},
         // The record's copy damaged: its method or CRC does not fit the data, which the
         // local header's copy checks (the entry is restored and named).
@@ -367,7 +368,7 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         {"data descriptor, another CRC", QByteArray(dataDescriptor).replace(14, 1, "\x01"), ZipResult::Success},
         {"data descriptor, other name", QByteArray(dataDescriptor).replace(30, 1, "b"), ZipResult::CompletedWithErrors},
         {"data descriptor, encrypted in the header only", QByteArray(dataDescriptor).replace(6, 1, "\x09"),
-         ZipResult::Success},
+         ZipResult::CompletedWithWarnings},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

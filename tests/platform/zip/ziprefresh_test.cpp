@@ -2,10 +2,13 @@
 // (their stored bytes copied, not compressed again) and compresses the others. What is
 // carried over is told by a seam: a file given other bytes of the same size, its time
 // put back, is one the refresh takes as unchanged, so the archive keeps its old bytes.
+// An archive that bears the seal its zip gave it is refreshed without being read back;
+// any other has every entry carried over checked.
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsettings.h"
 #include "platform/zip/zipsplitsink.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -16,6 +19,8 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZipTestTools;
@@ -24,6 +29,42 @@ namespace {
 
 // An even second: its MS-DOS time is exact.
 const QDateTime RefreshBaseTime(QDate(2022, 3, 1), QTime(12, 0));
+
+// The time of change of a file, to the nanosecond.
+struct timespec refreshModified(const QString &path)
+{
+    struct stat state = {};
+    ::stat(QFile::encodeName(path).constData(), &state);
+    return state.st_mtim;
+}
+
+void setRefreshModified(const QString &path, const struct timespec &modified)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// Where the record of the entry named `name` starts in the archive's bytes, its local
+// header or (`central`) its central record; -1 when none does.
+qsizetype recordOf(const QByteArray &archive, const QByteArray &name, bool central = false)
+{
+    const QByteArray signature = central ? QByteArray("PK\x01\x02") : QByteArray("PK\x03\x04");
+    const int lengthAt = central ? 28 : 26;
+    const int nameAt = central ? 46 : 30;
+    for (qsizetype at = archive.indexOf(signature); at >= 0; at = archive.indexOf(signature, at + 1)) {
+        const int nameLength = quint8(archive[at + lengthAt]) | quint8(archive[at + lengthAt + 1]) << 8;
+        if (archive.mid(at + nameAt, nameLength) == name)
+            return at;
+    }
+    return -1;
+}
+
+void flipBit(const QString &path, qsizetype at, quint8 bit)
+{
+    QByteArray bytes = readFile(path);
+    bytes[at] = char(bytes[at] ^ bit);
+    writeFile(path, bytes);
+}
 
 class ZipRefreshTest : public ::testing::Test
 {
@@ -69,6 +110,17 @@ protected:
         QObject::disconnect(&engine, nullptr, nullptr, nullptr);
         return zipped;
     }
+    // The same, given the seal the archive's zip told, if any, and keeping the seal the
+    // archive written is told with (as a run's record keeps it).
+    Zipped zipSealed(ZipEngine &engine)
+    {
+        engine.setExistingSeal(m_seal);
+        QObject::connect(&engine, &ZipEngine::FileWritten,
+                         [this](const QString &, qint64, const QByteArray &, const QString &seal) { m_seal = seal; });
+        return zip(engine);
+    }
+    // `ZipEngine::StartTest` of the archive.
+    Outcome tested() const { return operate(archive(), [](ZipEngine &engine) { return engine.StartTest(); }); }
 
     // The bytes of a source file's entry (named by the file's name alone) as 7-Zip
     // extracts them, read as UTF-8 (as `asText` gives them).
@@ -95,6 +147,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_seal;
 };
 
 // Each file's change against what the refresh keeps of it: the entry of a file of the
@@ -367,6 +420,188 @@ TEST_F(ZipRefreshTest, APathThatChangedKindIsStoredAsANewBackupStoresIt)
             }
         }
         EXPECT_EQ(by7zTree, expectedOf7z);
+    }
+}
+
+// An archive that bears the seal its zip gave it is known to be as it was written: a
+// refresh that finds nothing to change reads far less than the archive (its directory)
+// and writes nothing, the archive left as it was; one that finds changes copies the
+// entries of the unchanged files without reading them back, and tells what it carried
+// over, compressed anew and kept for files gone.
+TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+    for (int n = 0; n < 4; ++n)
+        put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
+    for (int n = 0; n < 40; ++n)
+        put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
+    ZipEngine engine;
+    ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
+    ASSERT_FALSE(m_seal.isEmpty());
+    const QByteArray written = readFile(archive());
+    const struct timespec writtenAt = refreshModified(archive());
+
+    const qint64 before = TestEnvironment::bytesReadSoFar();
+    const Zipped unchanged = zipSealed(engine);
+    const qint64 read = TestEnvironment::bytesReadSoFar() - before;
+    EXPECT_EQ(unchanged.result, ZipResult::Success) << unchanged.warnings.join(u' ').toStdString();
+    EXPECT_EQ(unchanged.filesProcessed, 44);
+    const ZipUpdateCounts left = engine.LastUpdate();
+    EXPECT_TRUE(left.update);
+    EXPECT_FALSE(left.written);
+    EXPECT_EQ(left.carried, 44);
+    EXPECT_EQ(left.compressed, 0);
+    EXPECT_EQ(left.kept, 0);
+    EXPECT_EQ(readFile(archive()), written);
+    EXPECT_EQ(refreshModified(archive()).tv_nsec, writtenAt.tv_nsec);
+    EXPECT_EQ(refreshModified(archive()).tv_sec, writtenAt.tv_sec);
+    EXPECT_LT(read, written.size() / 10) << "read " << read << " of " << written.size() << " bytes";
+
+    put(QStringLiteral("small/3.txt"), sampleText(90, 90), RefreshBaseTime.addSecs(60));
+    put(QStringLiteral("small/new.txt"), sampleText(30, 91));
+    QFile::remove(source(QStringLiteral("small/4.txt")));
+    const QString sealBefore = m_seal;
+    const Zipped changed = zipSealed(engine);
+    EXPECT_EQ(changed.result, ZipResult::Success) << changed.warnings.join(u' ').toStdString();
+    const ZipUpdateCounts update = engine.LastUpdate();
+    EXPECT_TRUE(update.written);
+    EXPECT_EQ(update.carried, 42);
+    EXPECT_EQ(update.compressed, 2);
+    EXPECT_EQ(update.kept, 1);
+    EXPECT_NE(m_seal, sealBefore);
+    EXPECT_TRUE(unzipTests(archive()));
+    EXPECT_TRUE(sevenZipTests(archive()));
+    EXPECT_EQ(entry(QStringLiteral("3.txt")), asText(sampleText(90, 90)));
+    EXPECT_EQ(entry(QStringLiteral("4.txt")), asText(sampleText(24, 4)));
+}
+
+// An archive whose bytes changed since its zip told its seal has every entry carried over
+// checked, as one without a seal: a flipped bit in an unchanged file's data is found and
+// the file compressed anew. Whether its time of change moved with the bytes, or was put
+// back and the change shows in its directory (it no longer bears its seal), or was put
+// back over a change of data alone (it bears the seal, but its bytes read whole beside the
+// copying do not: it is written again from the archive read as any other, and that is said).
+TEST_F(ZipRefreshTest, AnArchiveChangedSinceItsSealHasItsEntriesChecked)
+{
+    struct Case
+    {
+        const char *name;
+        bool timePutBack;
+        bool directoryChanged;
+        int result;
+    };
+    const Case cases[] = {
+        {"time moved", false, false, ZipResult::Success},
+        {"directory changed, time put back", true, true, ZipResult::Success},
+        {"data changed, time put back", true, false, ZipResult::CompletedWithWarnings},
+    };
+    const QByteArray content = sampleText(400, 7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath(QStringLiteral("out"))).removeRecursively();
+        QDir(m_dir.filePath(QStringLiteral("src"))).removeRecursively();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        m_seal.clear();
+        put(QStringLiteral("hurt.txt"), content);
+        put(QStringLiteral("other.txt"), sampleText(50, 8));
+        ZipEngine engine;
+        ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
+        const struct timespec writtenAt = refreshModified(archive());
+        const QByteArray bytes = readFile(archive());
+        const qsizetype header = recordOf(bytes, "hurt.txt");
+        ASSERT_GE(header, 0);
+        flipBit(archive(), header + 30 + 8 + 9 + 40, 0x10);
+        if (c.directoryChanged) {
+            // The low byte of the version that made another entry: nothing a refresh goes by.
+            const qsizetype record = recordOf(bytes, "other.txt", true);
+            ASSERT_GE(record, 0);
+            flipBit(archive(), record + 4, 0x01);
+        }
+        setRefreshModified(archive(), c.timePutBack ? writtenAt : timespec{writtenAt.tv_sec + 2, writtenAt.tv_nsec});
+        ASSERT_FALSE(unzipTests(archive()));
+        put(QStringLiteral("added.txt"), sampleText(20, 9));
+
+        const Zipped refreshed = zipSealed(engine);
+        EXPECT_EQ(refreshed.result, c.result) << refreshed.warnings.join(u' ').toStdString();
+        EXPECT_EQ(refreshed.warnings.contains(QStringLiteral("set.zip: %1").arg(ZipResult::WarnSealBroken)),
+                  c.result != ZipResult::Success)
+            << refreshed.warnings.join(u' ').toStdString();
+        EXPECT_EQ(refreshed.filesProcessed, 3);
+        EXPECT_TRUE(engine.LastUpdate().written);
+        EXPECT_EQ(engine.LastUpdate().compressed, 2);
+        EXPECT_EQ(engine.LastUpdate().carried, 1);
+        EXPECT_TRUE(unzipTests(archive()));
+        EXPECT_TRUE(sevenZipTests(archive()));
+        EXPECT_EQ(entry(QStringLiteral("hurt.txt")), asText(content));
+    }
+}
+
+// A local header that disagrees with its central record (a bit of its CRC, its
+// compressed size or its method) is damage a test names, as a restore does, though the
+// entry's data check by the record (the file is restored): tools that go by the header
+// lose the file. A refresh that writes writes
+// no such header again: the entry of a file gone is kept with a header made from its
+// record, that of an unchanged file is compressed anew; with the archive sealed or not,
+// its time put back or not.
+TEST_F(ZipRefreshTest, ALocalHeaderThatDisagreesIsDamageThatARefreshDoesNotCopy)
+{
+    struct Field
+    {
+        const char *name;
+        int offset;
+        quint8 bit;
+    };
+    const Field fields[] = {{"CRC", 14, 0x04}, {"compressed size", 18, 0x02}, {"method", 8, 0x01}};
+    const QByteArray kept = sampleText(300, 11);
+    const QByteArray carried = sampleText(250, 12);
+    for (const Field &field : fields) {
+        for (const bool sealed : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromUtf8(field.name), sealed ? u"sealed" : u"not sealed").toStdString());
+            QDir(m_dir.filePath(QStringLiteral("out"))).removeRecursively();
+            QDir(m_dir.filePath(QStringLiteral("src"))).removeRecursively();
+            QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+            m_seal.clear();
+            put(QStringLiteral("gone.txt"), kept);
+            put(QStringLiteral("same.txt"), carried);
+            put(QStringLiteral("sound.txt"), sampleText(40, 13));
+            ZipEngine engine;
+            ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
+            const struct timespec writtenAt = refreshModified(archive());
+            const QByteArray bytes = readFile(archive());
+            for (const QByteArray &name : {QByteArray("gone.txt"), QByteArray("same.txt")}) {
+                const qsizetype header = recordOf(bytes, name);
+                ASSERT_GE(header, 0);
+                flipBit(archive(), header + field.offset, field.bit);
+            }
+            // Sealed: the time put back, the archive still bears its seal (its directory is
+            // as it was); the headers are checked as they are copied all the same, and its
+            // bytes read whole beside the copying show the change (said, and read again).
+            setRefreshModified(archive(), sealed ? writtenAt : timespec{writtenAt.tv_sec + 2, writtenAt.tv_nsec});
+
+            const QString restoredTo = m_dir.filePath(QStringLiteral("restored"));
+            QDir(restoredTo).removeRecursively();
+            for (const Outcome &damaged : {tested(), extractOf(archive(), restoredTo)}) {
+                EXPECT_EQ(damaged.result, ZipResult::CompletedWithWarnings);
+                EXPECT_EQ(damaged.warnings, (QList<int>{ZipResult::WarnHeaderDisagrees, ZipResult::WarnHeaderDisagrees}));
+                EXPECT_EQ(QFileInfo(damaged.warnedNames.value(0)).fileName(), QStringLiteral("gone.txt"));
+                EXPECT_EQ(QFileInfo(damaged.warnedNames.value(1)).fileName(), QStringLiteral("same.txt"));
+            }
+            EXPECT_EQ(readFile(restoredTo + QStringLiteral("/gone.txt")), kept);
+
+            // A file added: a refresh that finds nothing to change leaves the archive as it is.
+            QFile::remove(source(QStringLiteral("gone.txt")));
+            put(QStringLiteral("added.txt"), sampleText(10, 14));
+            const Zipped refreshed = zipSealed(engine);
+            EXPECT_EQ(refreshed.result, sealed ? ZipResult::CompletedWithWarnings : ZipResult::Success)
+                << refreshed.warnings.join(u' ').toStdString();
+            EXPECT_EQ(engine.LastUpdate().kept, 1);
+            EXPECT_EQ(engine.LastUpdate().compressed, 2);
+            EXPECT_EQ(tested().result, ZipResult::Success);
+            EXPECT_TRUE(unzipTests(archive()));
+            EXPECT_TRUE(sevenZipTests(archive()));
+            EXPECT_EQ(entry(QStringLiteral("gone.txt")), asText(kept));
+            EXPECT_EQ(entry(QStringLiteral("same.txt")), asText(carried));
+        }
     }
 }
 

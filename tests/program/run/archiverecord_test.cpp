@@ -19,6 +19,86 @@
 
 namespace {
 
+// An archive the record holds is known by the seal the record keeps of it, reading its
+// directory and end records, not its whole: a record without seals (an earlier version's)
+// has it read whole once, and the seal that reading takes kept from then on. A time that
+// moved over the same bytes has the archive read whole again and sealed anew; other bytes
+// (its data with its time moved, its directory with its time put back) make it none of
+// the configuration's.
+TEST(ArchiveRecordTest, AnArchiveIsKnownByTheSealTheRecordKeepsOfIt)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source");
+    RunFiles::write(source + "/noise.bin", RunFiles::noise(6 << 20));
+    RunFiles::write(source + "/note.txt", "a note\n");
+    const QString archive = dir.filePath("dest/Data.zip");
+    QDir().mkpath(dir.filePath("dest"));
+    ASSERT_EQ(RunFiles::tool("zip", {"-q", "-0", "-j", archive, source + "/noise.bin", source + "/note.txt"}), 0);
+    const QString configuration = dir.filePath("Data.ZVB");
+    RunFiles::recordOwn(configuration, archive, {archive});
+    const QString identity = RunFiles::identitiesOf({archive}).value(0);
+    const auto holdingsNow = [&](qint64 *read = nullptr) {
+        const qint64 before = TestEnvironment::bytesReadSoFar();
+        const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(configuration, archive, {}, {});
+        if (read)
+            *read = TestEnvironment::bytesReadSoFar() - before;
+        return holdings;
+    };
+    const auto keep = [&](const ArchiveRecord::Holdings &holdings) {
+        IniFile file = IniFile::load(configuration);
+        ASSERT_TRUE(ArchiveRecord::apply(file, {archive, holdings.owned(), holdings.gone, holdings.pieces, holdings.seals}));
+        ASSERT_TRUE(file.save(configuration));
+    };
+    const auto setModified = [&](qint64 seconds) {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds), QFileDevice::FileModificationTime));
+    };
+
+    qint64 read = 0;
+    const ArchiveRecord::Holdings first = holdingsNow(&read);
+    ASSERT_EQ(first.archive, identity);
+    EXPECT_GE(read, QFileInfo(archive).size());
+    ASSERT_TRUE(first.seals.value(identity).valid());
+    keep(first);
+    EXPECT_NE(RunFiles::stored(configuration, "Backup", "Seals"), "(none)");
+
+    const ArchiveRecord::Holdings sealed = holdingsNow(&read);
+    EXPECT_EQ(sealed.archive, identity);
+    EXPECT_LT(read, QFileInfo(archive).size() / 10);
+    EXPECT_EQ(sealed.seals.value(identity), first.seals.value(identity));
+
+    setModified(first.seals.value(identity).modifiedNs / 1000000000 + 10);
+    const ArchiveRecord::Holdings moved = holdingsNow(&read);
+    EXPECT_EQ(moved.archive, identity);
+    EXPECT_GE(read, QFileInfo(archive).size());
+    EXPECT_TRUE(moved.seals.value(identity).valid());
+    EXPECT_NE(moved.seals.value(identity).modifiedNs, first.seals.value(identity).modifiedNs);
+    keep(moved);
+
+    const QByteArray bytes = RunFiles::read(archive);
+    const qint64 sealedTime = moved.seals.value(identity).modifiedNs / 1000000000;
+    struct Change
+    {
+        const char *name;
+        qsizetype at;
+        qint64 time;
+    };
+    const Change changes[] = {
+        {"a data byte, its time moved", 4096, sealedTime + 20},
+        {"a directory byte, its time put back", bytes.lastIndexOf("PK\x01\x02") + 4, sealedTime},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        QByteArray changed = bytes;
+        changed[change.at] = char(changed[change.at] ^ 0x01);
+        RunFiles::write(archive, changed);
+        setModified(change.time);
+        EXPECT_TRUE(holdingsNow().archive.isEmpty());
+        RunFiles::write(archive, bytes);
+    }
+}
+
 // Which files under an archive's names a configuration owns, by the record it holds: in
 // the present form, in an earlier version's, or none; in folders whose names hold the
 // characters the record's form uses itself.
@@ -625,9 +705,12 @@ TEST(ArchiveRecordTest, APartDeletedIsNotedWithItsEntry)
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
-        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|\"Archives\"|\"Copies\"|\"Written\"|\"Volumes\"|"
-         "\"SplitPieces\"",
+        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|SealsKey|\"Archives\"|\"Copies\"|\"Written\"|"
+         "\"Volumes\"|\"SplitPieces\"|\"Seals\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
+        // A file is known for an identity the record holds through one door, by its seal where it bears it.
+        {"ArchiveRecord::holds\\(|ArchiveRecord::seals\\(",
+         {"program/run/pendingarchiveprune.cpp", "program/run/pendingarchivefolder.cpp"}},
         {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchiverecovery.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchiveinternal.h"}},
         {"ArchiveRecord::ownSet\\(", {"program/run/pendingarchive.cpp"}},
@@ -724,12 +807,13 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), and in removeMade() only while the name still leads to what the
     // run made (an update's starting point, one file or the pieces of a split set); the
-    // run's hidden files in removeRunFiles() alone, from the discard and the recovery.
+    // run's hidden files in removeRunFiles() alone, from the discard, the recovery and an
+    // update that left its archive as it was (its second name for it).
     EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
     EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
     EXPECT_EQ(run.count("folder.removeFile(file)"), 1);
-    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 2);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 3);
 }
 
 // The files of the run's sets in their folder (the destination's, held for a whole commit,

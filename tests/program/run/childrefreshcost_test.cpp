@@ -1,14 +1,22 @@
 // A Refresh by the built program carries over the entries of the files that did not
 // change and compresses the changed ones: a file given other bytes of the same size, its
 // time put back, is one the refresh takes as unchanged, so the archive keeps its old
-// bytes. In one archive and in a split set.
+// bytes. In one archive and in a split set. An archive the record knows as its own (by
+// the seal it keeps) is refreshed without being read back, left as it was when nothing
+// changed; the log says what was carried over, compressed anew and kept.
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +79,192 @@ TEST_P(ChildRefreshCostTest, ARefreshCarriesOverTheUnchangedAndCompressesTheChan
     EXPECT_EQ(refreshedEntry(archive, source + "/seam.txt"), text); // carried over, not read again
     EXPECT_EQ(refreshedEntry(archive, source + "/changed.txt"), other);
     EXPECT_EQ(refreshedEntry(archive, source + "/bulk.bin"), RunFiles::noise(200 << 10));
+}
+
+// Which file is at the path and as it was written: its inode, size and time of change to
+// the nanosecond.
+struct RefreshedFileState
+{
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modifiedNs = 0;
+    bool operator==(const RefreshedFileState &) const = default;
+    static RefreshedFileState of(const QString &path)
+    {
+        struct stat state = {};
+        if (::stat(QFile::encodeName(path).constData(), &state) != 0)
+            return {};
+        return {state.st_ino, state.st_size, state.st_mtim.tv_sec * 1000000000LL + state.st_mtim.tv_nsec};
+    }
+};
+
+// A tree of a few large files and some small ones, that the configuration `name` backs up
+// with Refresh into `dest`; its first run made.
+class ChildOwnRefreshTest : public ChildProgramTest
+{
+protected:
+    void backUpOnce(const QString &name)
+    {
+        source = child.folder("source");
+        for (int n = 0; n < 4; ++n)
+            RunFiles::write(source + QString("/large%1.bin").arg(n), RunFiles::noise((6 << 20) + n));
+        for (int n = 0; n < 30; ++n)
+            putBack(source + QString("/small/note%1.txt").arg(n), QByteArray("a line of note %1\n").replace("%1", QByteArray::number(n)).repeated(50 + n), stamp);
+        child.handOver(source);
+        dest = child.folder("dest");
+        archive = dest + '/' + name + ".zip";
+        child.writeScheduled(name, {source}, dest, name + ".zip", 2, 0);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd(name));
+        ASSERT_EQ(child.stored(name, "Backup", "Status"), "OK");
+        ASSERT_NE(child.stored(name, "Backup", "Seals"), "(none)");
+    }
+    // Runs the configuration again; what the program read by the run's end.
+    qint64 runAgain(const QString &name)
+    {
+        child.makeDue(name);
+        if (!child.start())
+            return -1;
+        ChildProgram::waitFor([&] { return child.stored(name, "Backup", "Status") != ChildOutput::NeverRun; },
+                              ChildProgram::GuardMilliseconds);
+        const qint64 read = child.bytesRead();
+        return child.runToEnd(name) ? read : -1;
+    }
+
+    // The configuration run again has refreshed its archive, and its log says what it
+    // carried over, compressed anew and left in it; the application log.
+    QStringList refreshedAgain(const QString &name, int carried, int compressed, int left)
+    {
+        EXPECT_GE(runAgain(name), 0);
+        EXPECT_EQ(child.stored(name, "Backup", "Status"), "OK");
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(carried, compressed, left))) << log.join('\n').toStdString();
+        return log;
+    }
+    static QString refreshLine(int carried, int compressed, int left)
+    {
+        return QString("Refreshed: %1 entries carried over unchanged, %2 files compressed anew, %3 entries of files "
+                       "gone left in the archive.")
+            .arg(carried)
+            .arg(compressed)
+            .arg(left);
+    }
+
+    const QDateTime stamp{QDate(2024, 5, 6), QTime(7, 8, 10)};
+    QString source;
+    QString dest;
+    QString archive;
+};
+
+// Nothing changed since the run that wrote the archive: the refresh reads less than a
+// tenth of it (the record's seal and the archive's directory prove it whole), writes
+// nothing, and says so; the archive is the very file it was, and nothing is left beside it.
+TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
+{
+    backUpOnce("Own");
+    const RefreshedFileState written = RefreshedFileState::of(archive);
+    const QByteArray bytes = RunFiles::read(archive);
+    const QString seals = child.stored("Own", "Backup", "Seals");
+
+    const qint64 read = runAgain("Own");
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(child.stored("Own", "Backup", "Status"), "OK");
+    EXPECT_LT(read, bytes.size() / 10) << "read " << read << " bytes of an archive of " << bytes.size();
+    EXPECT_EQ(RefreshedFileState::of(archive), written);
+    EXPECT_EQ(RunFiles::read(archive), bytes);
+    EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
+    EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+}
+
+// A file changed, one added and one gone: the refresh carries the others over, compresses
+// the two anew and keeps the gone file's entry, and says so; the refreshed archive is the
+// record's own, known by its bytes and sealed anew.
+TEST_F(ChildOwnRefreshTest, ARefreshSaysWhatItCarriedOverCompressedAnewAndKept)
+{
+    backUpOnce("Told");
+    const QString seals = child.stored("Told", "Backup", "Seals");
+    putBack(source + "/small/note3.txt", "changed since\n", stamp.addSecs(60));
+    putBack(source + "/small/added.txt", "new since\n", stamp);
+    QFile::remove(source + "/small/note4.txt");
+    child.handOver(source);
+
+    const QStringList log = refreshedAgain("Told", 32, 2, 1);
+    EXPECT_FALSE(ChildOutput::logHas(log, "Nothing had changed"));
+    EXPECT_TRUE(refreshedArchiveTests(archive));
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note3.txt"), "changed since\n");
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/added.txt"), "new since\n");
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note4.txt"), QByteArray("a line of note 4\n").repeated(54));
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Told")), RunFiles::identitiesOf({archive}));
+    const QString sealsNow = child.stored("Told", "Backup", "Seals");
+    EXPECT_NE(sealsNow, seals);
+    EXPECT_TRUE(sealsNow.startsWith(RunFiles::identitiesOf({archive}).value(0) + '|')) << sealsNow.toStdString();
+}
+
+// An archive whose bytes are no longer those the record says it wrote (a bit of a file's
+// data flipped) never has that entry carried over unread: with its time moved, it is none
+// of the configuration's (a new archive is made from the sources); with its time put back,
+// its bytes read whole beside the copying show the change, and every entry is checked.
+// Either way the file comes back as it is.
+TEST_F(ChildOwnRefreshTest, AnArchiveThatDiffersFromItsRecordHasTheChangedEntryCompressedAnew)
+{
+    for (const bool timePutBack : {false, true}) {
+        SCOPED_TRACE(timePutBack);
+        const QString name = timePutBack ? "Back" : "Moved";
+        backUpOnce(name);
+        const RefreshedFileState written = RefreshedFileState::of(archive);
+        QByteArray bytes = RunFiles::read(archive);
+        const qsizetype at = bytes.indexOf("large1.bin");
+        ASSERT_GT(at, 0);
+        bytes[at + 4096] = char(bytes[at + 4096] ^ 0x08);
+        RunFiles::write(archive, bytes);
+        const long long modifiedNs = timePutBack ? written.modifiedNs : written.modifiedNs + 2000000000LL;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {modifiedNs / 1000000000LL, modifiedNs % 1000000000LL}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(archive).constData(), times, 0), 0);
+        ASSERT_FALSE(refreshedArchiveTests(archive));
+        child.handOver(dest);
+        putBack(source + "/small/added.txt", "new since\n", stamp);
+        child.handOver(source);
+
+        ASSERT_GE(runAgain(name), 0);
+        EXPECT_NE(child.stored(name, "Backup", "Status"), "Error");
+        EXPECT_TRUE(refreshedArchiveTests(archive));
+        EXPECT_EQ(refreshedEntry(archive, source + "/large1.bin"), RunFiles::noise((6 << 20) + 1));
+        child.stop();
+        QDir(dest).removeRecursively();
+        QDir(source).removeRecursively();
+    }
+}
+
+// A local header of the archive that disagrees with its central record (a bit of its CRC
+// flipped, the archive still the record's own): the refresh writes none such again. The
+// entry of a file gone is kept with a header made from its record, that of an unchanged
+// file compressed anew; every tool reads the refreshed archive whole.
+TEST_F(ChildOwnRefreshTest, ARefreshWritesNoLocalHeaderThatDisagreesWithItsRecord)
+{
+    backUpOnce("Headers");
+    QByteArray bytes = RunFiles::read(archive);
+    for (const QByteArray &name : {QByteArray("note5.txt"), QByteArray("note6.txt")}) {
+        // The local header before the name's first place (the central directory comes last).
+        const qsizetype header = bytes.lastIndexOf("PK\x03\x04", bytes.indexOf(name));
+        ASSERT_GE(header, 0);
+        ASSERT_TRUE(bytes.mid(header + 30).startsWith(source.mid(1).toUtf8() + "/small/" + name));
+        bytes[header + 14] = char(bytes[header + 14] ^ 0x04);
+    }
+    RunFiles::write(archive, bytes);
+    RunFiles::recordOwn(child.configuration("Headers"), archive, {archive});
+    child.handOver(dest);
+    ASSERT_FALSE(refreshedArchiveTests(archive));
+    QFile::remove(source + "/small/note5.txt");
+    child.handOver(source);
+
+    refreshedAgain("Headers", 32, 1, 1);
+    EXPECT_TRUE(refreshedArchiveTests(archive));
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note5.txt"), QByteArray("a line of note 5\n").repeated(55));
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note6.txt"), QByteArray("a line of note 6\n").repeated(56));
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFileAndPieces, ChildRefreshCostTest, ::testing::Values(0, 64),

@@ -385,6 +385,33 @@ TEST_F(StoreTest, StatusComesFromTheRowOfTheConfigurationBeingSaved)
     EXPECT_EQ(IniFile::load(path("Gamma.ZVB")).value("Backup", "Status"), "Deferred");
 }
 
+// What the configuration's runs left (its record of the archives it wrote, their seals,
+// its last success) stays through a save from the main window: a record that lost a key
+// would know its archives less well (an archive that lost its seal is read whole again).
+TEST_F(StoreTest, ASaveFromTheMainWindowKeepsWhatTheRunsLeft)
+{
+    const QString file = path("Kept.ZVB");
+    const QStringList left{"Backup/Archives=/d/Kept.zip|20:aa",  "Backup/SplitPieces=20:aa|10:bb",
+                           "Backup/Seals=20:aa|20:1:10:cc:aa", "Backup/Volumes=Disc 1",
+                           "When/LastSuccessful=2024-03-01 10:00:00"};
+    QByteArray text;
+    QString section;
+    for (const QString &line : left) {
+        if (line.section(u'/', 0, 0) != section)
+            text += ('[' + (section = line.section(u'/', 0, 0)) + "]\n").toUtf8();
+        text += (line.section(u'/', 1) + '\n').toUtf8();
+    }
+    writeProfileText(file, text);
+    ConfigHost host("frmMain");
+    host.fill();
+    ASSERT_TRUE(saveExisting(host, file));
+    const IniFile saved = IniFile::load(file);
+    for (const QString &line : left) {
+        const QString key = line.section(u'=', 0, 0);
+        EXPECT_EQ(saved.value(key.section(u'/', 0, 0), key.section(u'/', 1)), line.section(u'=', 1)) << flatten(file);
+    }
+}
+
 TEST_F(StoreTest, WizardSavesNeverRunAndIgnoresStatusOnLoad)
 {
     ConfigHost wizard("frmWizard");

@@ -102,3 +102,44 @@ TEST_F(ViewerOperations, TestNamesTheFileARestoreWouldRefuse)
     EXPECT_EQ(results.last(), "Testing failed: some files are damaged, could not be read or would not be restored; each is named above.");
     EXPECT_EQ(viewer->lblStatus->text(), "Testing failed.");
 }
+
+// One bit of an entry's local header (its CRC, compressed size or method) no longer what
+// its central record says: tools that go by the header fail the entry, and the viewer's Test
+// once called the archive sound. Now Test names the entry as damaged and ends with
+// warnings; Restore still gives the file back, read as the record tells.
+TEST_F(ViewerOperations, TestNamesALocalHeaderThatDisagreesWithItsRecord)
+{
+    writeTree(src);
+    const QString sound = dir.filePath("sound.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", "-X", sound, "a.txt", "docs"}, src).exitCode, 0);
+    const struct
+    {
+        const char *name;
+        int offset;
+        char bit;
+    } fields[] = {{"CRC", 14, 0x04}, {"compressed size", 18, 0x02}, {"method", 8, 0x01}};
+    for (const auto &field : fields) {
+        SCOPED_TRACE(field.name);
+        // a.txt's local header comes first.
+        QByteArray bytes = readFile(sound);
+        ASSERT_EQ(bytes.mid(30, 5), "a.txt");
+        bytes[field.offset] = char(bytes[field.offset] ^ field.bit);
+        const QString archive = dir.filePath(QStringLiteral("header-%1.zip").arg(field.offset));
+        writeFile(archive, bytes);
+        viewer->xZip->setArchivePath(archive);
+        viewer->UpdateZipContentsList();
+
+        keepResults();
+        viewer->DSXP_CommandClick("miATest");
+        ASSERT_FALSE(results.isEmpty());
+        EXPECT_TRUE(results.contains("Warning: a.txt: " + ZipEngine::CodeText(1, ZipResult::WarnHeaderDisagrees)))
+            << results.join('\n').toStdString();
+        EXPECT_EQ(results.filter("Warning: ").size(), 1) << results.join('\n').toStdString();
+        EXPECT_TRUE(results.filter("successfully").isEmpty()) << results.join('\n').toStdString();
+        EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, ZipResult::CompletedWithWarnings));
+
+        const QString out = dir.filePath(QStringLiteral("out-%1").arg(field.offset));
+        restore(out);
+        EXPECT_EQ(readFile(out + "/a.txt"), readFile(src + "/a.txt"));
+    }
+}
