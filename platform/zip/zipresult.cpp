@@ -43,6 +43,10 @@ bool isError(int warning)
     case WarnEntryNotFound:
     case WarnEntriesUncounted:
     case WarnDiskFailed:
+    case WarnArchiveNoRoom:
+    case WarnArchiveNoAccess:
+    case WarnArchiveReadOnly:
+    case WarnArchiveFolderGone:
         return true;
     default:
         return false;
@@ -83,9 +87,28 @@ int cannotWriteArchive(int error)
     case ENOMEDIUM:
     case EREMOTEIO:
         return WarnDiskFailed;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WarnArchiveNoRoom;
+    case EACCES:
+    case EPERM:
+        return WarnArchiveNoAccess;
+    case EROFS:
+        return WarnArchiveReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+        return WarnArchiveFolderGone;
     default:
         return WarnCannotWrite;
     }
+}
+
+bool saysWhyArchiveUnwritten(int warning)
+{
+    return warning == WarnArchiveNoRoom || warning == WarnArchiveNoAccess || warning == WarnArchiveReadOnly
+        || warning == WarnArchiveFolderGone;
 }
 
 namespace {
@@ -200,7 +223,7 @@ QString warningText(int code)
     case WarnUnsupported:
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
-        return QStringLiteral("The archive could not be written (disk full or no access).");
+        return QStringLiteral("The archive could not be written.");
     case WarnNameInTheWay:
         return QStringLiteral("A link or another user's file has this name in a folder others can write; it was neither "
                               "followed nor replaced, and the archive was not put in place.");
@@ -273,6 +296,24 @@ QString warningText(int code)
         return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
     case WarnDiskFailed:
         return QStringLiteral("The archive could not be written: ") + diskFailedReason();
+    case WarnArchiveNoRoom:
+        return QStringLiteral("The archive could not be written: the disk is full (no space left on it, or a disk "
+                              "quota or file size limit was reached). Make room on it or choose a destination with "
+                              "more room, then run the backup again.");
+    case WarnArchiveNoAccess:
+        return QStringLiteral("The archive could not be written: permission denied (you may not write in its "
+                              "folder). Choose a folder you may write in, or ask its owner for write access, then run "
+                              "the backup again.");
+    case WarnArchiveReadOnly:
+        return QStringLiteral("The archive could not be written: the disk is read-only (mounted read-only or "
+                              "write-protected). Choose another destination, or make the disk writable.");
+    case WarnArchiveFolderGone:
+        return QStringLiteral("The archive could not be written: its folder was removed, renamed or replaced, or its "
+                              "disk was unmounted, while the backup ran. Check the destination, then run the backup "
+                              "again.");
+    case WarnSourceMissing:
+        return QStringLiteral("This folder (or file) does not exist: it was removed or renamed, or lies on a disk "
+                              "that is not mounted. Nothing was taken from it.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

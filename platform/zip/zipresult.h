@@ -97,6 +97,13 @@ enum Warning : int {
     // The archive could not be written: the disk failed (an input/output error), whatever
     // room it has.
     WarnDiskFailed = 49,
+    // The archive could not be written, by the system's error of the write that failed.
+    WarnArchiveNoRoom = 50, // the disk is full, or a quota or file-size limit was reached
+    WarnArchiveNoAccess = 51, // the user may not write in the archive's folder
+    WarnArchiveReadOnly = 52, // the file system is read-only
+    WarnArchiveFolderGone = 53, // the folder was removed or replaced, or its disk unmounted, meanwhile
+    // A source named (or the folder of a pattern) does not exist: removed, renamed or not mounted.
+    WarnSourceMissing = 54,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
@@ -106,9 +113,12 @@ bool isError(int warning);
 // files back.
 int noFileRestored(int warning);
 // The warning for an archive (or a piece of it) that could not be written, from the
-// system's error number of the write that failed: a disk that failed (EIO and the like)
-// is told from a full one or one without access.
+// system's error number of the write that failed: a disk that failed (EIO and the like),
+// a full one, one without access, a read-only one and a folder gone are each told apart.
 int cannotWriteArchive(int error);
+// Whether the warning says why the archive could not be written: a full disk, no access, a
+// read-only disk or its folder gone.
+bool saysWhyArchiveUnwritten(int warning);
 // A disk of a set spanned over disks (numbered from 1) that failed while its part was
 // written: the warning's text naming it.
 QString diskFailedText(int disk);
