@@ -252,4 +252,20 @@ QString roomText()
         .arg(run.plan.archive, roomFigure(old), roomFigure(free));
 }
 
+QString noRoomText(const QString &archive, qint64 needed)
+{
+    const QString folder = QFileInfo(archive).absolutePath();
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return {};
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const QString room = QStringLiteral("The destination %1 has %2 free; this backup needs about %3 there")
+                             .arg(folder, roomFigure(free), roomFigure(needed));
+    if (free < needed)
+        return room + QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
+                          .arg(roomFigure(needed - free));
+    return room + QStringLiteral(", so a disk quota or a limit on the size of files stopped it: ask the system's "
+                                 "administrator, or choose another destination.");
+}
+
 } // namespace PendingArchive
