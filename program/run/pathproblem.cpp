@@ -80,10 +80,12 @@ QString pathProblem(const QString &folder, int error)
     case EACCES:
     case EPERM:
         for (auto level = levels.crbegin(); level != levels.crend(); ++level) {
-            if (kindOf(*level) == LevelKind::Folder)
-                return QStringLiteral("you may not write in ") + *level +
-                       QStringLiteral(" (permission denied): choose a folder you may write in, or ask its owner "
-                                      "for write access.");
+            if (kindOf(*level) != LevelKind::Folder)
+                continue;
+            const bool writable = ::access(QFile::encodeName(*level).constData(), W_OK) == 0;
+            return QStringLiteral("you may not %1 ").arg(writable ? QStringLiteral("read") : QStringLiteral("write in")) +
+                   *level + QStringLiteral(" (permission denied): choose a folder you may use, or ask its owner for "
+                                           "access.");
         }
         break;
     default:
