@@ -704,8 +704,8 @@ void ZipCreateOperation::warn(const QString &path, int warning)
     m_warnings = true;
     // A source named by its own path that is gone is a file left out, not a pattern that
     // happened to match nothing.
-    const bool namedSourceGone =
-        warning == ZipResult::WarnSourceNotFound && !ZipMaskList::hasWildcards(QFileInfo(path).fileName());
+    const bool namedSourceGone = (warning == ZipResult::WarnSourceNotFound || warning == ZipResult::WarnSourceMissing)
+        && !ZipMaskList::hasWildcards(QFileInfo(path).fileName());
     m_errors = m_errors || ZipResult::isError(warning) || namedSourceGone;
     if (m_perFileEvents)
         emit m_engine.Warning(path, warning);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -57,6 +58,13 @@ bool isSourceFolder(const QByteArray &native)
 {
     struct stat st;
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether nothing is at the path (or a file stands where a folder on it should be).
+bool sourceIsMissing(const QByteArray &native)
+{
+    struct stat st;
+    return ::stat(native.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool isLink(const QByteArray &native)
@@ -197,7 +205,10 @@ void ZipEntrySource::addSpec(const QString &path)
         followSource(NativeName::encode(QDir::cleanPath(info.absolutePath())));
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
-        m_problems.append({path, ZipResult::WarnSourceNotFound});
+        // A folder removed, renamed or not mounted is said as such: not a pattern that matched nothing.
+        const bool wildcards = ZipMaskList::hasWildcards(info.fileName());
+        const bool missing = sourceIsMissing(NativeName::encode(wildcards ? info.absolutePath() : path));
+        m_problems.append({path, missing ? ZipResult::WarnSourceMissing : ZipResult::WarnSourceNotFound});
     }
 }
 

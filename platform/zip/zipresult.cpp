@@ -46,6 +46,10 @@ bool isError(int warning)
     case WarnNameRepeated:
     case WarnFolderInTheWay:
     case WarnCrcDisputed:
+    case WarnArchiveNoRoom:
+    case WarnArchiveNoAccess:
+    case WarnArchiveReadOnly:
+    case WarnArchiveFolderGone:
         return true;
     default:
         return false;
@@ -86,6 +90,19 @@ int cannotWriteArchive(int error)
     case ENOMEDIUM:
     case EREMOTEIO:
         return WarnDiskFailed;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WarnArchiveNoRoom;
+    case EACCES:
+    case EPERM:
+        return WarnArchiveNoAccess;
+    case EROFS:
+        return WarnArchiveReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+        return WarnArchiveFolderGone;
     default:
         return WarnCannotWrite;
     }
@@ -93,7 +110,13 @@ int cannotWriteArchive(int error)
 
 bool archiveNotWritten(int warning)
 {
-    return warning == WarnDiskFailed || warning == WarnCannotWrite;
+    return warning == WarnDiskFailed || warning == WarnCannotWrite || saysWhyArchiveUnwritten(warning);
+}
+
+bool saysWhyArchiveUnwritten(int warning)
+{
+    return warning == WarnArchiveNoRoom || warning == WarnArchiveNoAccess || warning == WarnArchiveReadOnly
+        || warning == WarnArchiveFolderGone;
 }
 
 namespace {
@@ -215,7 +238,7 @@ QString warningText(int code)
     case WarnUnsupported:
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
-        return QStringLiteral("The archive could not be written (disk full or no access).");
+        return QStringLiteral("The archive could not be written.");
     case WarnNameInTheWay:
         return QStringLiteral("A link or another user's file has this name in a folder others can write; it was neither "
                               "followed nor replaced, and the archive was not put in place.");
@@ -311,6 +334,24 @@ QString warningText(int code)
         return QStringLiteral("The archive is damaged: the file's local header disagrees with its central directory "
                               "record (its CRC, sizes or method). The file was read as the record tells, and its CRC "
                               "matches; other zip tools cannot extract it.");
+    case WarnArchiveNoRoom:
+        return QStringLiteral("The archive could not be written: the disk is full (no space left on it, or a disk "
+                              "quota or file size limit was reached). Make room on it or choose a destination with "
+                              "more room, then run the backup again.");
+    case WarnArchiveNoAccess:
+        return QStringLiteral("The archive could not be written: permission denied (you may not write in its "
+                              "folder). Choose a folder you may write in, or ask its owner for write access, then run "
+                              "the backup again.");
+    case WarnArchiveReadOnly:
+        return QStringLiteral("The archive could not be written: the disk is read-only (mounted read-only or "
+                              "write-protected). Choose another destination, or make the disk writable.");
+    case WarnArchiveFolderGone:
+        return QStringLiteral("The archive could not be written: its folder was removed, renamed or replaced, or its "
+                              "disk was unmounted, while the backup ran. Check the destination, then run the backup "
+                              "again.");
+    case WarnSourceMissing:
+        return QStringLiteral("This folder (or file) does not exist: it was removed or renamed, or lies on a disk "
+                              "that is not mounted. Nothing was taken from it.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -120,6 +120,13 @@ enum Warning : int {
     // The archive an update started from no longer held the bytes its seal says it was
     // written with (changed since, its time put back): it was read as any other archive.
     WarnSealBroken = 56,
+    // The archive could not be written, by the system's error of the write that failed.
+    WarnArchiveNoRoom = 57, // the disk is full, or a quota or file-size limit was reached
+    WarnArchiveNoAccess = 58, // the user may not write in the archive's folder
+    WarnArchiveReadOnly = 59, // the file system is read-only
+    WarnArchiveFolderGone = 60, // the folder was removed or replaced, or its disk unmounted, meanwhile
+    // A source named (or the folder of a pattern) does not exist: removed, renamed or not mounted.
+    WarnSourceMissing = 61,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
@@ -129,11 +136,14 @@ bool isError(int warning);
 // files back.
 int noFileRestored(int warning);
 // The warning for an archive (or a piece of it) that could not be written, from the
-// system's error number of the write that failed: a disk that failed (EIO and the like)
-// is told from a full one or one without access.
+// system's error number of the write that failed: a disk that failed (EIO and the like),
+// a full one, one without access, a read-only one and a folder gone are each told apart.
 int cannotWriteArchive(int error);
 // Whether the warning is one cannotWriteArchive() gives: the archive was not written.
 bool archiveNotWritten(int warning);
+// Whether the warning says why the archive could not be written: a full disk, no access, a
+// read-only disk or its folder gone.
+bool saysWhyArchiveUnwritten(int warning);
 // A disk of a set spanned over disks (numbered from 1) that failed while its part was
 // written: the warning's text naming it.
 QString diskFailedText(int disk);

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -169,6 +170,16 @@ void fitRunStatus(frmMain &form)
     form.picStatus->resize(form.picStatus->width(), qMax(form.picStatus->height(), bottom + Twips::toPixels(135)));
 }
 
+// The width the overall bar needs for its byte counts whole, up to 99,999.99 Mb of as many,
+// in its font and the user's digits.
+int byteCaptionWidth(const frmMain &form)
+{
+    const QString count = QLocale().toString(99999.99, 'f', 2);
+    const QString caption = count + QStringLiteral(" Mb of ") + count + QStringLiteral(" Mb");
+    const QFontMetrics metrics = form.MajorStatus->fontMetrics();
+    return tw(metrics.horizontalAdvance(caption) + metrics.averageCharWidth() * 2);
+}
+
 // The shown page of the tab control (step 8 of the layout).
 void layoutPage(frmMain &form)
 {
@@ -242,7 +253,8 @@ void layoutPage(frmMain &form)
             const Place postRun(form.cmbPostRun);
             const int barsLeft = postRun.left + postRun.width + 90;
             const int barsRight = s.width - 120;
-            const int bar = qBound(0, (barsRight - barsLeft - 120) / 2, StatusBarWidth);
+            const int widest = qMax(StatusBarWidth, byteCaptionWidth(form));
+            const int bar = qBound(0, (barsRight - barsLeft - 120) / 2, widest);
             const int centre = qBound(barsLeft + bar + 60, Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft),
                                       qMax(barsLeft + bar + 60, barsRight - bar - 60));
             const Place minor(form.MinorStatus);

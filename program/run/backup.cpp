@@ -13,8 +13,8 @@
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/pathproblem.h"
 #include "program/run/pendingarchive.h"
-#include "program/run/systemerror.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
@@ -140,10 +140,13 @@ bool whileFailing(QWidget *main, const std::function<int()> &step, const std::fu
 bool makeBaseFolder(QWidget *main, const QString &base)
 {
     return whileFailing(
-        main, [&base] { return makeLevel(base); }, [](int) { return QStringLiteral("Cannot write to media!"); },
+        main, [&base] { return makeLevel(base); },
+        [&base](int error) {
+            return QStringLiteral("Cannot write to media!\r\n\r\n") + ShownName::escaped(pathProblem(base, error));
+        },
         [&base](int error) {
             return QStringLiteral("The destination folder ") + base + QStringLiteral(" cannot be created: ") +
-                   systemError(error);
+                   pathProblem(base, error);
         },
         MsgBoxStyle::AbortRetryIgnore | MsgBoxStyle::Exclamation);
 }
@@ -161,10 +164,18 @@ int probe(const QString &archivePath)
     return errno == ENOENT ? 0 : errno;
 }
 
+// The folder that is to hold the archive, asked about (or logged) while it cannot be read:
+// the level of its path at fault and why.
 bool probeDestination(QWidget *main)
 {
+    const QString folder = QFileInfo(OUTFILE).absolutePath();
+    const auto text = [&folder](int error) {
+        return QStringLiteral("The folder ") + folder + QStringLiteral(" that is to hold the archive cannot be used: ") +
+               pathProblem(folder, error);
+    };
     return whileFailing(
-        main, [] { return probe(OUTFILE); }, systemError, systemError, MsgBoxStyle::AbortRetryIgnore);
+        main, [] { return probe(OUTFILE); }, [&text](int error) { return ShownName::escaped(text(error)); }, text,
+        MsgBoxStyle::AbortRetryIgnore);
 }
 
 // " on " the date " at " the time, in the user's short date and long time.

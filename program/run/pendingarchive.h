@@ -200,6 +200,9 @@ QString shownName(const QString &path);
 // When the pending archive could not be written beside the old one for want of room: the
 // line that says it is written beside the old one and the room that needs. Empty otherwise.
 QString roomText();
+// A disk that filled up under the archive: the room free in its folder now (the unfinished
+// archive gone) beside the room the whole archive needs (`needed`, an estimate).
+QString noRoomText(const QString &archive, qint64 needed);
 
 // A part of the pending archive, written in place on a disk, is complete: its number
 // (from 1), size and SHA-256 digest, by which a discard tells it from any other file of

@@ -274,4 +274,22 @@ QString roomText()
         .arg(run.plan.archive, figures[0], figures[1], figures[2]);
 }
 
+QString noRoomText(const QString &archive, qint64 needed)
+{
+    const QString folder = QFileInfo(archive).absolutePath();
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return {};
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    // Figures put side by side read apart (bytes where megabytes would read alike).
+    const QStringList figures = ShownSize::apart({free, needed, std::max<qint64>(needed - free, 0)});
+    const QString room = QStringLiteral("The destination %1 has %2 free; this backup needs about %3 there")
+                             .arg(folder, figures[0], figures[1]);
+    if (free < needed)
+        return room + QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
+                          .arg(figures[2]);
+    return room + QStringLiteral(", so a disk quota or a limit on the size of files stopped it: ask the system's "
+                                 "administrator, or choose another destination.");
+}
+
 } // namespace PendingArchive

@@ -197,6 +197,8 @@ void frmMain::OpenRun()
     m_Run.reset();
     m_Run = std::make_unique<RunScope>(*XZip, *XZipPreview, *m_DiscStep);
     m_RunOpen = true;
+    // The elapsed time counts from here, the file list's time with it.
+    TimeRemain::BeginRun();
     m_FilesLeftOut = false;
     m_ZipCounts.reset();
     m_NoticeMilliseconds = 0;
@@ -206,6 +208,7 @@ void frmMain::OpenRun()
     m_SpanDisk = 0;
     m_ArchiveWriteFailure.clear();
     m_StoppedAtDisk.clear();
+    m_ArchiveWarning = 0;
     LastPercent = 0;
     m_RunFile = modProfile::ZVBFile;
     m_RunFileOptions = page<FileOptions>(this, "FileOptions");
@@ -242,11 +245,9 @@ void frmMain::DoBackup()
         return;
     }
     if (modVerify::VerifyErrors(this, attended, attended)) {
-        // Unattended, no box told what failed: the log does.
-        if (!attended) {
-            for (const QString &failure : modVerify::Failures())
-                modCommon::Trace(failure, true, true);
-        }
+        // What failed goes into the run's log and its results, whether a box told it or not.
+        for (const QString &failure : modVerify::Failures())
+            modCommon::Trace(failure, true, true);
         modCommon::Trace(m_RunFile + (attended ? QStringLiteral(" unable to run as a manual backup due to errors!")
                                                : QStringLiteral(" unable to run as scheduled due to errors!")),
                          true, true);
@@ -449,6 +450,7 @@ void frmMain::DoCleanup(bool bSuccess)
         Tray1->setMinimized(true);
     tmrRemain->stop();
     tmrRemain->setInterval(0);
+    TimeRemain::EndRun();
     cmdCancel->setEnabled(false);
     cmdDiscard->setEnabled(true);
 

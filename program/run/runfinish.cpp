@@ -20,6 +20,7 @@
 #include "program/run/modfolderfunctions.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
+#include "program/run/timeremain.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/zipoptions.h"
 #include "program/store/appsettings.h"
@@ -94,7 +95,8 @@ ResultNotice NoticeWithUnrefreshed(const QString &result, int icon = MsgBoxStyle
 
 void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped,
                                       quint32 lBytesTotalLow, quint32 lBytesTotalHigh, quint32 lBytesProcessedLow,
-                                      quint32 lBytesProcessedHigh, quint32, quint32, quint32 lBytesOutputLow,
+                                      quint32 lBytesProcessedHigh, quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh,
+                                      quint32 lBytesOutputLow,
                                       quint32 lBytesOutputHigh, short nCompressionRatio, int xResult)
 {
     modCommon::UnLoadVideo(AVIPlayer);
@@ -106,9 +108,9 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
     // Told before the new archive goes: it could not be written beside the old one.
-    const QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
-                                 ? PendingArchive::roomText()
-                                 : QString();
+    QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+                           ? PendingArchive::roomText()
+                           : QString();
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
     // What the disk in the drive holds, read by the discard, tells what each disk holds.
@@ -120,6 +122,19 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
             for (const QString &line : left)
                 modCommon::Trace(line, false, true);
         }
+    }
+    // A full disk: the room free once the unfinished archive is gone, beside what the archive
+    // needs (what was written, scaled to all the run takes).
+    if (operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+        && m_ArchiveWarning == ZipResult::WarnArchiveNoRoom) {
+        const qint64 taken = Joined(lBytesTotalLow, lBytesTotalHigh) - Joined(lBytesSkippedLow, lBytesSkippedHigh);
+        const qint64 processed = Joined(lBytesProcessedLow, lBytesProcessedHigh);
+        const qint64 output = Joined(lBytesOutputLow, lBytesOutputHigh);
+        const qint64 needed = processed > 0 && output > 0 ? qint64(double(output) / double(processed) * double(taken))
+                                                          : taken;
+        if (const QString room = PendingArchive::noRoomText(XZip->ArchivePath(), std::max(needed, output));
+            !room.isEmpty())
+            roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + room;
     }
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
@@ -407,6 +422,11 @@ void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToO
     }
     if (subjectToOption && (modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() == 0 || WritesNatively()))
         return;
+    // Beside the box the window no longer tells of work going on: its caption is the
+    // window's own again, and the status bar keeps the run's whole time.
+    tmrRemain->stop();
+    SetCaption();
+    setStatusPanel(2, TimeRemain::TimeRemaining(QString()));
     const QDateTime shown = Clock::now();
     MManipulateMsgBox::MessageBox(this, text, icon | MsgBoxStyle::SystemModal, QString(), true,
                                   QString(), nullptr, seconds);
@@ -438,6 +458,8 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     // A file in the way is named as it is, hidden or not.
     const QString shown = xWarning == ZipResult::WarnNameInTheWay ? sFilename : PendingArchive::shownName(sFilename);
     QString text = ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
+    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && ZipResult::saysWhyArchiveUnwritten(xWarning))
+        m_ArchiveWarning = xWarning;
     // A set spanned over disks fails on the disk last asked for (the first is never asked
     // for): that disk is named.
     if (xWarning == ZipResult::WarnDiskFailed && XZip->ActiveOperation() == ZipEngine::ZipOperation

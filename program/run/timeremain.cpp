@@ -13,6 +13,10 @@ namespace TimeRemain {
 namespace {
 
 constexpr qint64 RefreshMilliseconds = 2000;
+// The time an operation has run before its estimate means something.
+constexpr qint64 EstimatingSeconds = 2;
+// Below this the estimate is the archive's finishing, which it does not measure.
+constexpr qint64 FinishingSeconds = 2;
 
 std::optional<QDateTime> &start()
 {
@@ -20,7 +24,11 @@ std::optional<QDateTime> &start()
     return sStart;
 }
 
-qint64 RemainingSeconds = 0;
+std::optional<QDateTime> RunStart;
+// The operation's start, from which the estimate is made.
+QDateTime WorkStart;
+// The estimate, none until one is made for the operation.
+std::optional<qint64> RemainingSeconds;
 std::optional<qint64> LastEstimateTick;
 
 QString clockText(qint64 seconds)
@@ -32,14 +40,43 @@ QString clockText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QChar(u'0'));
 }
 
+// The present time to the whole second, as the start is kept as a date-and-time text.
+QDateTime wholeSecondNow()
+{
+    QDateTime now = Clock::now();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+
+QString remainingText()
+{
+    if (!RemainingSeconds)
+        return QStringLiteral("estimating...");
+    if (*RemainingSeconds < FinishingSeconds)
+        return QStringLiteral("finishing...");
+    return clockText(*RemainingSeconds);
+}
+
 } // namespace
+
+void BeginRun()
+{
+    RunStart.reset();
+    BeginProgress();
+    RunStart = WorkStart;
+}
+
+void EndRun()
+{
+    RunStart.reset();
+}
 
 void BeginProgress()
 {
-    // Whole seconds, as the start is kept as a date-and-time text.
-    QDateTime now = Clock::now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    start() = now;
+    WorkStart = wholeSecondNow();
+    start() = RunStart ? *RunStart : WorkStart;
+    RemainingSeconds.reset();
+    LastEstimateTick = tick();
 }
 
 QString TimeRemaining(const QString &CurrentPercentage)
@@ -48,19 +85,21 @@ QString TimeRemaining(const QString &CurrentPercentage)
         return {};
     if (!LastEstimateTick)
         LastEstimateTick = tick();
-    const qint64 elapsed = qMax<qint64>(0, start()->secsTo(Clock::now()));
+    const QDateTime now = Clock::now();
+    const qint64 elapsed = qMax<qint64>(0, start()->secsTo(now));
     QString text = QStringLiteral("Elapsed Time: ") + clockText(elapsed);
     bool ok = false;
     double percent = QLocale().toDouble(CurrentPercentage, &ok);
     if (!ok)
         percent = QLocale::c().toDouble(CurrentPercentage, &ok);
     if (ok && percent > 0) {
-        if (tick() - *LastEstimateTick > RefreshMilliseconds) {
+        const qint64 working = qMax<qint64>(0, WorkStart.secsTo(now));
+        if (tick() - *LastEstimateTick > RefreshMilliseconds && working >= EstimatingSeconds) {
             // Halves go to the even neighbour.
-            RemainingSeconds = qint64(std::nearbyint(double(elapsed) / percent * (100 - percent)));
+            RemainingSeconds = qint64(std::nearbyint(double(working) / percent * (100 - qMin(percent, 100.0))));
             LastEstimateTick = tick();
         }
-        text += QStringLiteral("  Time Remaining: ") + clockText(qMax<qint64>(0, RemainingSeconds));
+        text += QStringLiteral("  Time Remaining: ") + remainingText();
     }
     return text;
 }

@@ -6,12 +6,20 @@
 // The elapsed and remaining time of a long operation (a zip, a test, a disc write).
 namespace TimeRemain {
 
-// Marks the start of a timed operation at the present time.
+// Marks the start of a run at the present time: until EndRun, the elapsed time counts from
+// here, across the file list and every operation of the run.
+void BeginRun();
+void EndRun();
+
+// Marks the start of a timed operation at the present time: the estimate of the time
+// remaining is made from the time since then, and starts anew.
 void BeginProgress();
 
-// "Elapsed Time: hh:mm:ss" and, when CurrentPercentage (a decimal number) is above 0,
-// "  Time Remaining: hh:mm:ss" from a linear estimate refreshed at most every two
-// seconds; hours take more than two digits when needed. Empty before BeginProgress.
+// "Elapsed Time: hh:mm:ss" (from the run's start, else the operation's) and, when
+// CurrentPercentage (a decimal number) is above 0, "  Time Remaining: " with a linear
+// estimate refreshed at most every two seconds: "estimating..." until the operation has
+// run two seconds, "finishing..." once under two seconds are left, else hh:mm:ss (hours
+// take more than two digits when needed). Empty before BeginProgress.
 QString TimeRemaining(const QString &CurrentPercentage);
 
 // The monotonic millisecond count that paces the estimate. It stands alone

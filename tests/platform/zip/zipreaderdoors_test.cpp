@@ -158,17 +158,17 @@ TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
 }
 
 // Why an archive (or a piece or part of one) could not be written is told through one
-// door (ZipResult::cannotWriteArchive, from the system's error number): a disk that fails
-// is told from a full one. A write failure warned of anywhere else calls every failure
+// door (ZipResult::cannotWriteArchive, from the system's error number): a disk that fails,
+// a full one, one without access, a read-only one and a folder gone are told apart. A write failure warned of anywhere else calls every failure
 // "disk full or no access".
 TEST(WriterDoors, AnArchiveThatCouldNotBeWrittenIsJudgedThroughOneDoor)
 {
-    const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed)\b|\bcannotWriteArchive\s*\()"));
+    const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed|ArchiveNoRoom|ArchiveNoAccess|ArchiveReadOnly|ArchiveFolderGone)\b|\bcannotWriteArchive\s*\()"));
     expectOnlyListed(readerDoorScan(pattern), {
-        {"platform/zip/zipresult.h", 3, "the codes and the door"},
-        {"platform/zip/zipresult.cpp", 11, "the door, the codes' texts and kinds, which say the archive was not written"},
+        {"platform/zip/zipresult.h", 7, "the codes and the door"},
+        {"platform/zip/zipresult.cpp", 27, "the door, the codes' texts and kinds, which say the archive was not written"},
         {"platform/zip/zipcreateoperation.cpp", 1, "a zip asks the door"},
         {"platform/zip/zipremoveoperation.cpp", 1, "a removal asks the door"},
-        {"program/run/runfinish.cpp", 1, "the run names the disk of a set that failed"},
+        {"program/run/runfinish.cpp", 2, "the run names the disk of a set that failed, and the room a full disk lacks"},
     });
 }

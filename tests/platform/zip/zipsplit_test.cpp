@@ -1148,7 +1148,7 @@ TEST_F(ZipSplitTest, ADiskThatFailsAsItIsWrittenIsToldFromAFullOne)
         int warning;
     };
     const Case cases[] = {
-        {"a disk fuller than the drive said", false, ZipResult::WarnCannotWrite},
+        {"a disk fuller than the drive said", false, ZipResult::WarnArchiveNoRoom},
         {"a disk whose writes fail", true, ZipResult::WarnDiskFailed},
     };
     // More than a disk image holds.

@@ -46,7 +46,7 @@ TEST(ArchiveRecordTest, AnArchiveIsKnownByTheSealTheRecordKeepsOfIt)
     };
     const auto keep = [&](const ArchiveRecord::Holdings &holdings) {
         IniFile file = IniFile::load(configuration);
-        ASSERT_TRUE(ArchiveRecord::apply(file, {archive, holdings.owned(), holdings.gone, holdings.pieces, holdings.seals}));
+        ASSERT_TRUE(ArchiveRecord::apply(file, {archive, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere, holdings.seals}));
         ASSERT_TRUE(file.save(configuration));
     };
     const auto setModified = [&](qint64 seconds) {

@@ -283,15 +283,19 @@ TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
 TEST_F(BackupTest, BaseFolderThatCannotBeMade)
 {
     run.setDestination(m_dir.filePath("missing/backups"), "Data.zip");
+    // The level at fault is named, with what to do.
+    const QString missing = m_dir.filePath("missing") +
+                            " does not exist (only the last folder of the path is made): create it, or check that its "
+                            "disk is mounted.";
     {
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Retry, QMessageBox::Abort};
         EXPECT_FALSE(modCommon::Backup());
-        const QString box = "Cannot write to media!\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present.";
+        const QString box = "Cannot write to media!\r\n\r\n" + missing +
+                            "\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present.";
         EXPECT_EQ(recorder.boxes, QStringList({box, box}));
     }
-    const QString failure = "The destination folder " + m_dir.filePath("missing/backups/") +
-                            " cannot be created: " + QString::fromLocal8Bit(strerror(ENOENT));
+    const QString failure = "The destination folder " + m_dir.filePath("missing/backups/") + " cannot be created: " + missing;
     EXPECT_EQ(run.trace().last(), failure);
     RunState::InScheduled = true;
     MessageRecorder recorder;
@@ -395,8 +399,10 @@ TEST_F(BackupTest, UnreadableDestinationIsAProbeError)
     recorder.answers = {QMessageBox::Abort};
     EXPECT_FALSE(modCommon::Backup());
     QFile::setPermissions(dest, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(recorder.boxes, QStringList{QString::fromLocal8Bit(strerror(EACCES)) +
-                                          "\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present."});
+    EXPECT_EQ(recorder.boxes, QStringList{"The folder " + dest + " that is to hold the archive cannot be used: you may not "
+                                          "read " + dest + " (permission denied): choose a folder you may use, or ask "
+                                          "its owner for access.\r\n\r\nIf this is a removable drive, check \r\nthat "
+                                          "a disk is present."});
 }
 
 } // namespace

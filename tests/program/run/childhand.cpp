@@ -78,6 +78,14 @@ bool ChildHand::clickRow(const QString &text)
     return ask(QStringLiteral("click ") + text) == u"ok";
 }
 
+bool ChildHand::runFromBackupMenu(const QString &configuration)
+{
+    if (!ChildProgram::waitFor([&] { return clickRow(configuration); }, ChildProgram::GuardMilliseconds))
+        return false;
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    return press(QStringLiteral("Alt+B")) && press(QStringLiteral("R")) && press(QStringLiteral("Return"));
+}
+
 bool ChildHand::clickButton(const QString &text)
 {
     return ask(QStringLiteral("button ") + text) == u"ok";

@@ -33,6 +33,9 @@ public:
     bool type(const QString &text);
     // Clicks the row showing the text in a list of the active window, likewise.
     bool clickRow(const QString &text);
+    // Selects the configuration's row once the list shows it and runs it from the Backup menu
+    // (Alt+B, R, Return), as a user runs it by hand; false when a step was not taken.
+    bool runFromBackupMenu(const QString &configuration);
     // Clicks the button or tab of the active window that shows the text ("Manual"; a
     // mnemonic's "&" and the blanks around it left out), likewise.
     bool clickButton(const QString &text);

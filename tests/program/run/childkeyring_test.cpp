@@ -133,6 +133,41 @@ TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
     }
 }
 
+// Run by hand from the Backup menu, a run the locked keyring stops says why in its log and
+// in Backup Results, not only in the box: never only "unable to run as a manual backup".
+TEST(ChildKeyringTest, AManualRunStoppedByALockedKeyringSaysWhyInTheLogAndBackupResults)
+{
+    KeyringWorld world;
+    if (!world.unusable().isEmpty())
+        GTEST_SKIP() << world.unusable().toStdString();
+    ChildProgram &child = world.child;
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    ASSERT_NO_FATAL_FAILURE(world.writeConfiguration());
+    world.keyring.service().locked = true;
+    world.keyring.service().hold(passwordAttributes(world.configuration), "kept");
+    child.byHandOnly("Secret");
+    child.setOption("ShowSummary", "1");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(hand.runFromBackupMenu("Secret"));
+    // The box says it first; its OK lets the run end.
+    ASSERT_TRUE(hand.waitForText(KeyringUnread)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForWindow("Backup Results", "")) << child.applicationLog().join('\n').toStdString();
+    QStringList results;
+    for (const ChildHand::ShownRow &row : hand.shownRows("lvLog"))
+        results << row.texts.value(0);
+    ASSERT_TRUE(hand.press("Return"));
+    child.stop();
+    EXPECT_TRUE(logHas(results, KeyringUnread)) << results.join('\n').toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "unable to run as a manual backup due to errors!")) << log.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(world.dest + "/Secret.zip"));
+}
+
 // The configuration's password, written into its file before the keyring kept passwords,
 // goes into the keyring with the next Save from the window and out of the file; the
 // backup at the next log-on reads it from the keyring and encrypts the archive with it.

@@ -239,7 +239,8 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
          [this] { run.setDestination(m_dir.filePath("missing/dest"), "Docs.zip"); },
          true,
          "The destination folder " + m_dir.filePath("missing/dest/") + " cannot be created: " +
-             QString::fromLocal8Bit(strerror(ENOENT)),
+             m_dir.filePath("missing") + " does not exist (only the last folder of the path is made): create it, "
+                                         "or check that its disk is mounted.",
          {},
          {}},
         {"missing password, manual",
