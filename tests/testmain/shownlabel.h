@@ -49,6 +49,12 @@ inline ShownLabel shownToolTip()
 // coordinates; an item view's viewport for its rows).
 inline ShownLabel shownToolTip(QWidget &widget, QPoint at)
 {
+    // A tip still shown (one fading out after an earlier test, say) is no answer: only the
+    // tip this event shows is.
+    for (QWidget *shown : QApplication::topLevelWidgets()) {
+        if (shown->objectName() == QLatin1String("qtooltip_label"))
+            shown->hide();
+    }
     QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &help);
     return shownToolTip();
