@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -72,16 +73,24 @@ std::pair<double, double> dfSizeAndAvailable(const QString &path)
 TEST(modFreeSpace, CapacityAndFreeSpaceAgreeWithDf)
 {
     const QString folder = TestEnvironment::root();
-    const auto before = dfSizeAndAvailable(folder);
-    const double capacity = GetCapacity("  " + folder + "  ");
-    const double free = GetFreeSpace(folder + "/not/made/yet");
-    const auto after = dfSizeAndAvailable(folder);
-    ASSERT_GT(before.first, 0);
-    EXPECT_EQ(capacity, before.first);
-    // Other programs may write meanwhile; allow what changed plus a little.
-    const double slack = std::abs(after.second - before.second) + 1024 * 1024;
-    EXPECT_NEAR(free, before.second, slack);
-    EXPECT_EQ(FormatCapacity(folder), FormatSpace(capacity));
+    // Other programs may write and delete meanwhile: the free space is compared in a moment
+    // df saw the same before and after it was read.
+    for (int attempt = 0;; ++attempt) {
+        const auto before = dfSizeAndAvailable(folder);
+        const double capacity = GetCapacity("  " + folder + "  ");
+        const double free = GetFreeSpace(folder + "/not/made/yet");
+        const auto after = dfSizeAndAvailable(folder);
+        ASSERT_GT(before.first, 0);
+        if (before != after) {
+            ASSERT_LT(attempt, 600) << "the free space never held still for a moment";
+            QThread::msleep(100);
+            continue;
+        }
+        EXPECT_EQ(capacity, before.first);
+        EXPECT_NEAR(free, before.second, 1024 * 1024);
+        EXPECT_EQ(FormatCapacity(folder), FormatSpace(capacity));
+        break;
+    }
 }
 
 TEST(modFreeSpace, MountedDrivesArePhrasedByTheirKind)
