@@ -208,7 +208,6 @@ int rowsHeight(const ListView &list, int rows)
 
 // The least size of the Progress page, in pixels: the log four rows high and, in a run,
 // the status area below it with its captions and buttons whole, within the page's margins.
-// A smaller window scrolls the page.
 QSize progressLeast(const frmMain &form, bool running)
 {
     const int log = tw(form.txTrace->y()) + tw(rowsHeight(*form.txTrace, 4));
@@ -278,12 +277,13 @@ void layoutPage(frmMain &form)
         break;
     }
     case frmMain::TabProgress: {
+        // The page fills the room of its tab, the log giving up its height first; it
+        // scrolls where the room is smaller than what it holds at its least.
         QWidget *page = form.TabPage(frmMain::TabProgress);
-        pageSize(form, frmMain::TabProgress);
         const bool running = !form.picStatus->isHidden();
         if (running)
             fitRunStatus(form);
-        page->setMinimumSize(page->minimumSize().expandedTo(progressLeast(form, running)));
+        page->setMinimumSize(progressLeast(form, running));
         const Place room(page);
         const int traceTop = tw(form.txTrace->y());
         if (running) {
