@@ -198,19 +198,13 @@ int barsLeft(const frmMain &form)
     return postRun.left + postRun.width + 90;
 }
 
-// The height of a list's header (where it shows one), its frame and that many rows.
-int rowsHeight(const ListView &list, int rows)
-{
-    const int row = list.topLevelItemCount() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
-    const int header = list.isHeaderHidden() ? 0 : list.header()->sizeHint().height();
-    return header + rows * row + 2 * list.frameWidth();
-}
-
-// The least size of the Progress page, in pixels: the log four rows high and, in a run,
-// the status area below it with its captions and buttons whole, within the page's margins.
+// The least size of the Progress page, in pixels: the log four lines of its text high and,
+// in a run, the status area below it with its captions and buttons whole, within the page's
+// margins.
 QSize progressLeast(const frmMain &form, bool running)
 {
-    const int log = tw(form.txTrace->y()) + tw(rowsHeight(*form.txTrace, 4));
+    const ListView &trace = *form.txTrace;
+    const int log = tw(trace.y() + 4 * trace.fontMetrics().height() + 2 * trace.frameWidth());
     if (!running)
         return {0, Twips::toPixels(log + 120)};
     const int bars = barsLeft(form) + fileBarLeast(form) + 120 + byteCaptionWidth(form) + 120;
@@ -336,7 +330,10 @@ int expandedListHeight(frmMain &form, int kept)
     const int missing = tw(form.DesignMinimumSize().height() - form.height());
     if (missing <= 0)
         return kept;
-    const int least = tw(rowsHeight(*form.lvConfig, 2));
+    const ListView &list = *form.lvConfig;
+    const int row = list.topLevelItemCount() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
+    const int header = list.isHeaderHidden() ? 0 : list.header()->sizeHint().height();
+    const int least = tw(header + 2 * row + 2 * list.frameWidth());
     return qMax(qMin(kept, least), kept - missing);
 }
 

@@ -741,12 +741,14 @@ TEST_F(WindowLayoutTest, ProgressPageKeepsItsLogAndByteCountsWhole)
     for (const QWidget *control : std::initializer_list<const QWidget *>{&log, window.picStatus})
         if (!page.rect().contains(control->geometry()))
             faults << control->objectName() + " reaches outside the Progress page";
-    for (PB *bar : {window.MajorStatus, window.MinorStatus}) {
-        const QString text = QString(bar->text()).remove(QChar(0x200E));
-        if (bar->fontMetrics().horizontalAdvance(text) > bar->width() || (bar == window.MajorStatus && text != bytes))
-            faults << QStringLiteral("%1 shows \"%2\" of \"%3\", %4 wide in %5")
-                          .arg(bar->objectName(), text, bar == window.MajorStatus ? bytes : QStringLiteral("100%"))
-                          .arg(bar->fontMetrics().horizontalAdvance(bar == window.MajorStatus ? bytes : text))
+    const QString percent = QLocale().toString(100) + QLatin1Char('%');
+    for (const auto &[bar, whole] : {std::pair(window.MajorStatus, bytes), std::pair(window.MinorStatus, percent)}) {
+        const QString shown = QString(bar->text()).remove(QChar(0x200E)); // as drawn, without its direction marks
+        const int wide = bar->fontMetrics().horizontalAdvance(whole);
+        if (shown != whole || wide > bar->width())
+            faults << QStringLiteral("%1 shows \"%2\" of \"%3\" (%4 wide in %5)")
+                          .arg(bar->objectName(), shown, whole)
+                          .arg(wide)
                           .arg(bar->width());
     }
     for (const QWidget *control : std::initializer_list<const QWidget *>{window.lblPostRun, window.cmdCancel})
