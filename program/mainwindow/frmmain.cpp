@@ -219,7 +219,7 @@ void frmMain::buildControls()
     SSTab1->setGeometry(twipsRect(0, 2395, 8970, 5000));
     const char *captions[] = {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "};
     for (int tab = 0; tab < int(std::size(captions)); ++tab) {
-        const bool scrolls = tab == TabTo || tab == TabOptions || tab == TabWhen;
+        const bool scrolls = tab == TabTo || tab == TabOptions || tab == TabWhen || tab == TabProgress;
         SSTab1->addTab(scrolls ? scrollingPage() : new QWidget, QLatin1String(captions[tab]));
         // The scrolling page is laid out again as the room it gets changes.
         if (scrolls)

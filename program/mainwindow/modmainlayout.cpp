@@ -170,14 +170,46 @@ void fitRunStatus(frmMain &form)
     form.picStatus->resize(form.picStatus->width(), qMax(form.picStatus->height(), bottom + Twips::toPixels(135)));
 }
 
+// The width a bar needs for a caption whole, in its font.
+int captionWidth(const PB &bar, const QString &caption)
+{
+    const QFontMetrics metrics = bar.fontMetrics();
+    return tw(metrics.horizontalAdvance(caption) + metrics.averageCharWidth() * 2);
+}
+
 // The width the overall bar needs for its byte counts whole, up to 99,999.99 Mb of as many,
 // in its font and the user's digits.
 int byteCaptionWidth(const frmMain &form)
 {
     const QString count = QLocale().toString(99999.99, 'f', 2);
-    const QString caption = count + QStringLiteral(" Mb of ") + count + QStringLiteral(" Mb");
-    const QFontMetrics metrics = form.MajorStatus->fontMetrics();
-    return tw(metrics.horizontalAdvance(caption) + metrics.averageCharWidth() * 2);
+    return captionWidth(*form.MajorStatus, count + QStringLiteral(" Mb of ") + count + QStringLiteral(" Mb"));
+}
+
+// The least width of the file's bar: its percentage whole.
+int fileBarLeast(const frmMain &form)
+{
+    return captionWidth(*form.MinorStatus, QLocale().toString(100) + QLatin1Char('%'));
+}
+
+// Where the run's two bars begin in the status area: right of the Post Run box.
+int barsLeft(const frmMain &form)
+{
+    const Place postRun(form.cmbPostRun);
+    return postRun.left + postRun.width + 90;
+}
+
+// The least size of the Progress page, in pixels: the log four lines of its text high and,
+// in a run, the status area below it with its captions and buttons whole, within the page's
+// margins.
+QSize progressLeast(const frmMain &form, bool running)
+{
+    const ListView &trace = *form.txTrace;
+    const int log = tw(trace.y() + 4 * trace.fontMetrics().height() + 2 * trace.frameWidth());
+    if (!running)
+        return {0, Twips::toPixels(log + 120)};
+    const int bars = barsLeft(form) + fileBarLeast(form) + 120 + byteCaptionWidth(form) + 120;
+    const int cancel = tw(form.cmdCancel->x() + form.cmdCancel->width()) + 120;
+    return {Twips::toPixels(qMax(bars, cancel) + 240), Twips::toPixels(log + 30 + tw(form.picStatus->height()) + 120)};
 }
 
 // The shown page of the tab control (step 8 of the layout).
@@ -238,29 +270,40 @@ void layoutPage(frmMain &form)
             place(page, b.left + b.width, b.top, room.width() - b.width - b.left, b.height);
         break;
     }
-    case frmMain::TabProgress:
-        if (!form.picStatus->isHidden()) {
+    case frmMain::TabProgress: {
+        // The page fills the room of its tab, the log giving up its height first; it
+        // scrolls where the room is smaller than what it holds at its least.
+        QWidget *page = form.TabPage(frmMain::TabProgress);
+        const bool running = !form.picStatus->isHidden();
+        if (running)
             fitRunStatus(form);
+        page->setMinimumSize(progressLeast(form, running));
+        const Place room(page);
+        const int traceTop = tw(form.txTrace->y());
+        if (running) {
             QWidget *status = form.picStatus;
-            place(status, 120, t.height - tabHeight - tw(status->height()) - 180, t.width - 240, tw(status->height()));
+            place(status, 120, room.height - tw(status->height()) - 120, room.width - 240, tw(status->height()));
             const Place s(status);
             const int minorLeft = tw(form.lblMinorStatus->x());
-            const int traceTop = tw(form.txTrace->y());
-            place(form.txTrace, 120, traceTop, t.width - 240, s.top - traceTop - 30);
+            place(form.txTrace, 120, traceTop, room.width - 240, s.top - traceTop - 30);
             form.txTrace->setColumnWidth(0, Twips::toPixels(tw(form.txTrace->width()) - 150));
             // The two bars side by side about the middle of the status area, right of the
-            // Post Run box (beside which they stand); narrower where the area is.
-            const Place postRun(form.cmbPostRun);
-            const int barsLeft = postRun.left + postRun.width + 90;
+            // Post Run box (beside which they stand); narrower where the area is, the
+            // overall bar last: its byte counts stay whole while the file's bar has the
+            // room of its percentage.
+            const int left = barsLeft(form);
             const int barsRight = s.width - 120;
-            const int widest = qMax(StatusBarWidth, byteCaptionWidth(form));
-            const int bar = qBound(0, (barsRight - barsLeft - 120) / 2, widest);
-            const int centre = qBound(barsLeft + bar + 60, Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft),
-                                      qMax(barsLeft + bar + 60, barsRight - bar - 60));
-            const Place minor(form.MinorStatus);
-            place(form.MinorStatus, centre - bar - 60, minor.top, bar, minor.height);
-            const Place major(form.MajorStatus);
-            place(form.MajorStatus, centre + 60, tw(form.MinorStatus->y()), bar, major.height);
+            const int caption = byteCaptionWidth(form);
+            const int widest = qMax(StatusBarWidth, caption);
+            const int bars = qMax(0, barsRight - left - 120);
+            const int major = qMin(qMax(bars / 2, qMin(caption, bars - fileBarLeast(form))), widest);
+            const int minor = qBound(0, bars - major, widest);
+            const int centre = qBound(left + minor + 60, Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft),
+                                      qMax(left + minor + 60, barsRight - major - 60));
+            const Place minorBar(form.MinorStatus);
+            place(form.MinorStatus, centre - minor - 60, minorBar.top, minor, minorBar.height);
+            const Place majorBar(form.MajorStatus);
+            place(form.MajorStatus, centre + 60, tw(form.MinorStatus->y()), major, majorBar.height);
             const Place label(form.lblMinorStatus);
             place(form.lblMinorStatus, label.left, label.top, s.width - (label.left + 120), label.height);
             const Place read(form.lblReadBuffer);
@@ -268,12 +311,12 @@ void layoutPage(frmMain &form)
                   read.width, read.height);
             const Place drive(form.lblDriveBuffer);
             place(form.lblDriveBuffer, centre + 30, tw(form.lblReadBuffer->y()), drive.width, drive.height);
-        } else if (t.height > 345) {
-            const int traceTop = tw(form.txTrace->y());
-            place(form.txTrace, 60, traceTop, t.width - 120, t.height - tw(form.cmdCancel->height()) - traceTop - 120);
+        } else {
+            place(form.txTrace, 60, traceTop, room.width - 120, room.height - traceTop - 120);
             form.txTrace->setColumnWidth(0, Twips::toPixels(tw(form.txTrace->width()) - 150));
         }
         break;
+    }
     default:
         break;
     }

@@ -344,25 +344,32 @@ TEST_F(LayoutTest, PagesFillTheirTabs)
     EXPECT_EQ(named("picTo")->geometry(), filling("picTo"));
     tabs->setCurrentIndex(frmMain::TabWhen);
     EXPECT_EQ(named("picWhen")->geometry(), filling("picWhen"));
+    // The Progress page fills the room of its tab (it scrolls where the window is smaller
+    // than what it holds).
     tabs->setTabVisible(frmMain::TabProgress, true);
     tabs->setCurrentIndex(frmMain::TabProgress);
-    EXPECT_EQ(window->txTrace->geometry(), px(60, 135, tw_ - 120, th - 375 - 135 - 120));
+    const QWidget *progress = window->TabPage(frmMain::TabProgress);
+    const int pw = tw(progress->width());
+    const int ph = tw(progress->height());
+    EXPECT_EQ(progress->size(), tabs->widget(frmMain::TabProgress)->size());
+    EXPECT_EQ(window->txTrace->geometry(), px(60, 135, pw - 120, ph - 135 - 120));
     RunState::bBakNow = true;
     tabs->setCurrentIndex(frmMain::TabSummary);
     tabs->setCurrentIndex(frmMain::TabProgress);
     const QRect status = window->picStatus->geometry();
-    EXPECT_EQ(status, px(120, th - tabHeight - 1950 - 180, tw_ - 240, 1950));
-    // The two bars side by side, of one width, right of the Post Run box (its arrow
-    // uncovered) and inside the status area.
+    EXPECT_EQ(status, px(120, ph - 1950 - 120, pw - 240, 1950));
+    // The two bars side by side, right of the Post Run box (its arrow uncovered) and
+    // inside the status area; the overall bar, with its byte counts, no narrower than
+    // the file's.
     const QRect postRun = window->cmbPostRun->geometry();
     const QRect minor = window->MinorStatus->geometry();
     const QRect major = window->MajorStatus->geometry();
     EXPECT_GT(minor.left(), postRun.right());
     EXPECT_FALSE(minor.intersects(postRun) || major.intersects(postRun));
-    EXPECT_EQ(major.width(), minor.width());
+    EXPECT_GE(major.width(), minor.width());
     EXPECT_GT(major.left(), minor.right());
     EXPECT_LE(major.right(), status.width());
-    EXPECT_EQ(window->txTrace->geometry(), px(120, 135, tw_ - 240, tw(status.y()) - 135 - 30));
+    EXPECT_EQ(window->txTrace->geometry(), px(120, 135, pw - 240, tw(status.y()) - 135 - 30));
 }
 
 TEST_F(LayoutTest, ToPanelScalesFromItsFirstSize)

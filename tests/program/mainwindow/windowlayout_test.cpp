@@ -54,6 +54,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QSettings>
@@ -61,6 +62,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,6 +130,27 @@ protected:
             return;
         QDir().mkpath(folder);
         window.grab().save(folder + '/' + QString(name).replace(' ', '-') + ".png");
+    }
+
+    // The main window as a run shows it: expanded as the user expands it, once the window
+    // has shown (with no configuration chosen, it collapses as it shows), on its Progress
+    // page with the run's status area and bars.
+    static void showRun(frmMain &window)
+    {
+        window.Form_Load(QString());
+        window.tmrSchedule->stop();
+        window.showNormal();
+        QApplication::processEvents();
+        if (RunState::IsCollapsed) {
+            modMainDisplayFunctions::m_ExpSize = 9000;
+            modMainDisplayFunctions::DoCollapse();
+        }
+        window.SSTab1->show();
+        window.SSTab1->setTabVisible(frmMain::TabProgress, true);
+        window.SSTab1->setCurrentIndex(frmMain::TabProgress);
+        window.picStatus->show();
+        window.MinorStatus->show();
+        window.MajorStatus->show();
     }
 
     QStringList faults;
@@ -625,23 +648,8 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     const QString folder = QStringLiteral("/home/user/Documents of the accounts department and the archive of "
                                           "letters/2026/Correspondence with the suppliers");
     frmMain window;
-    window.Form_Load(QString());
-    window.tmrSchedule->stop();
-    // Expanded as the user expands it, once the window has shown (with no configuration
-    // chosen, it collapses as it shows).
-    window.showNormal();
-    QApplication::processEvents();
-    if (RunState::IsCollapsed) {
-        modMainDisplayFunctions::m_ExpSize = 9000;
-        modMainDisplayFunctions::DoCollapse();
-    }
+    showRun(window);
     ASSERT_FALSE(RunState::IsCollapsed);
-    window.SSTab1->show();
-    window.SSTab1->setTabVisible(frmMain::TabProgress, true);
-    window.SSTab1->setCurrentIndex(frmMain::TabProgress);
-    window.picStatus->show();
-    window.MinorStatus->show();
-    window.MajorStatus->show();
     window.lblMinorStatus->setText("Adding " + folder + "/report of the year.odt");
     window.MajorStatus->setCaption("4.77 Mb of 286.10 Mb");
     modMainDisplayFunctions::DoResize();
@@ -702,6 +710,93 @@ TEST_F(WindowLayoutTest, LongNamesAtTwelvePointsAndTwiceTheResolution)
     QProcessEnvironment larger;
     larger.insert("PENDREL_LAYOUT_POINTS", "12");
     expectPassesInChild(larger, QSize(1400, 1000), 192, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
+}
+
+// A run's Progress page: its log at least four rows high and in the page, the overall bar
+// with byte counts up to 99,999.99 Mb of as many whole, the file's bar with its percentage
+// whole, and the status area with Post Run and Cancel whole on the page, which scrolls in
+// its tab where the window is too small for all that (again on small screens and with
+// larger text by ProgressPageOnSmallScreensAndLargerText).
+TEST_F(WindowLayoutTest, ProgressPageKeepsItsLogAndByteCountsWhole)
+{
+    frmMain window;
+    showRun(window);
+    ASSERT_FALSE(RunState::IsCollapsed);
+    for (int line = 0; line < 40; ++line)
+        new QTreeWidgetItem(window.txTrace, {QStringLiteral("Adding /home/user/Documents/letter %1.odt").arg(line)});
+    window.lblMinorStatus->setText(QStringLiteral("Adding /home/user/Documents/letter 40.odt"));
+    const QString count = QLocale().toString(99999.99, 'f', 2);
+    const QString bytes = count + QStringLiteral(" Mb of ") + count + QStringLiteral(" Mb");
+    window.MajorStatus->setCaption(bytes);
+    window.MinorStatus->setValue(100);
+    modMainDisplayFunctions::DoResize();
+    QApplication::processEvents();
+    shot(window, "progress page");
+
+    const QWidget &page = *window.TabPage(frmMain::TabProgress);
+    const ListView &log = *window.txTrace;
+    const int lines = log.height() / log.fontMetrics().height();
+    if (lines < 4)
+        faults << QStringLiteral("the log is %1 high: %2 lines of its font").arg(log.height()).arg(lines);
+    for (const QWidget *control : std::initializer_list<const QWidget *>{&log, window.picStatus})
+        if (!page.rect().contains(control->geometry()))
+            faults << control->objectName() + " reaches outside the Progress page";
+    const QString percent = QLocale().toString(100) + QLatin1Char('%');
+    for (const auto &[bar, whole] : {std::pair(window.MajorStatus, bytes), std::pair(window.MinorStatus, percent)}) {
+        const QString shown = QString(bar->text()).remove(QChar(0x200E)); // as drawn, without its direction marks
+        const int wide = bar->fontMetrics().horizontalAdvance(whole);
+        if (shown != whole || wide > bar->width())
+            faults << QStringLiteral("%1 shows \"%2\" of \"%3\" (%4 wide in %5)")
+                          .arg(bar->objectName(), shown, whole)
+                          .arg(wide)
+                          .arg(bar->width());
+    }
+    for (const QWidget *control : std::initializer_list<const QWidget *>{window.lblPostRun, window.cmdCancel})
+        faults << wholeIn(*control, *window.picStatus);
+    // What the page holds beyond the room of its tab is reached by scrolling.
+    const auto *scroller = qobject_cast<const QScrollArea *>(window.SSTab1->widget(frmMain::TabProgress));
+    if (!scroller || scroller->widget() != &page)
+        faults << "the Progress page does not scroll in its tab";
+    else if (const QSize beyond = page.size() - scroller->viewport()->size();
+             scroller->horizontalScrollBar()->maximum() < beyond.width() ||
+             scroller->verticalScrollBar()->maximum() < beyond.height())
+        faults << QStringLiteral("the page reaches %1x%2 beyond its tab's room; it scrolls %3x%4")
+                      .arg(beyond.width())
+                      .arg(beyond.height())
+                      .arg(scroller->horizontalScrollBar()->maximum())
+                      .arg(scroller->verticalScrollBar()->maximum());
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+// The Progress page on small screens, at higher resolutions and scales, with the desktop's
+// font at 9 and 14 points (under each face of the binary's font runs).
+TEST_F(WindowLayoutTest, ProgressPageOnSmallScreensAndLargerText)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    struct Case
+    {
+        QSize screen;
+        int dpi;
+        const char *scale;
+        const char *points;
+    };
+    const Case cases[] = {
+        {{800, 600}, 96, "1.5", "14"}, {{800, 600}, 96, "1.5", "9"}, {{800, 600}, 96, "2", "9"},
+        {{800, 600}, 96, "1", "14"},   {{1024, 768}, 192, "1", "14"}, {{1920, 1080}, 144, "1", "14"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3 dpi, scale %4, %5 points")
+                         .arg(c.screen.width())
+                         .arg(c.screen.height())
+                         .arg(c.dpi)
+                         .arg(QLatin1String(c.scale), QLatin1String(c.points))
+                         .toStdString());
+        QProcessEnvironment more;
+        more.insert("PENDREL_LAYOUT_POINTS", c.points);
+        more.insert("QT_SCALE_FACTOR", c.scale);
+        expectPassesInChild(more, c.screen, c.dpi, QStringLiteral("WindowLayoutTest.ProgressPageKeeps*"), 1);
+    }
 }
 
 // The desktop's font at the larger sizes desktops set (this process has 9 points): the
