@@ -198,13 +198,13 @@ int barsLeft(const frmMain &form)
     return postRun.left + postRun.width + 90;
 }
 
-// The least size of the Progress page, in pixels: the log four lines of its text high and,
+// The least size of the Progress page, in pixels: the log three lines of its text high and,
 // in a run, the status area below it with its captions and buttons whole, within the page's
 // margins.
 QSize progressLeast(const frmMain &form, bool running)
 {
     const ListView &trace = *form.txTrace;
-    const int log = tw(trace.y() + 4 * trace.fontMetrics().height() + 2 * trace.frameWidth());
+    const int log = tw(trace.y() + 3 * trace.fontMetrics().height() + 2 * trace.frameWidth());
     if (!running)
         return {0, Twips::toPixels(log + 120)};
     const int bars = barsLeft(form) + fileBarLeast(form) + 120 + byteCaptionWidth(form) + 120;

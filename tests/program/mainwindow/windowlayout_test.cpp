@@ -712,7 +712,7 @@ TEST_F(WindowLayoutTest, LongNamesAtTwelvePointsAndTwiceTheResolution)
     expectPassesInChild(larger, QSize(1400, 1000), 192, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
 }
 
-// A run's Progress page: its log at least four rows high and in the page, the overall bar
+// A run's Progress page: its log at least three rows high and in the page, the overall bar
 // with byte counts up to 99,999.99 Mb of as many whole, the file's bar with its percentage
 // whole, and the status area with Post Run and Cancel whole on the page, which scrolls in
 // its tab where the window is too small for all that (again on small screens and with
@@ -736,7 +736,7 @@ TEST_F(WindowLayoutTest, ProgressPageKeepsItsLogAndByteCountsWhole)
     const QWidget &page = *window.TabPage(frmMain::TabProgress);
     const ListView &log = *window.txTrace;
     const int lines = log.height() / log.fontMetrics().height();
-    if (lines < 4)
+    if (lines < 3)
         faults << QStringLiteral("the log is %1 high: %2 lines of its font").arg(log.height()).arg(lines);
     for (const QWidget *control : std::initializer_list<const QWidget *>{&log, window.picStatus})
         if (!page.rect().contains(control->geometry()))
