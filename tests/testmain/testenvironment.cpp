@@ -61,8 +61,9 @@ void setSansSerif(const QString &family, const QString &configFile)
 
 // The folder every ReachableFolder lies in: made new in /tmp (whatever TMPDIR is, as a
 // session's private one may be closed to others) under a name nobody can foresee, the test
-// user's, mode 0711: others enter it, but can neither list nor change it. /tmp must be
-// root's and let nobody remove or rename another's folder (sticky).
+// user's, mode 0755: others enter and read it (the program opens each folder on its way),
+// but cannot change it. /tmp must be root's and let nobody remove or rename another's
+// folder (sticky).
 QString reachableBase()
 {
     static const std::unique_ptr<QTemporaryDir> base = [] {
@@ -73,8 +74,8 @@ QString reachableBase()
         auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pendrel-users-XXXXXX"));
         const QByteArray path = QFile::encodeName(dir->path());
         struct stat made {};
-        if (!dir->isValid() || ::chmod(path.constData(), 0711) != 0 || ::lstat(path.constData(), &made) != 0
-            || !S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || (made.st_mode & 07777) != 0711)
+        if (!dir->isValid() || ::chmod(path.constData(), 0755) != 0 || ::lstat(path.constData(), &made) != 0
+            || !S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || (made.st_mode & 07777) != 0755)
             qFatal("cannot make a folder for other users in /tmp");
         return dir;
     }();

@@ -79,7 +79,7 @@ bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user = Ord
 
 // A folder new under a name nobody can foresee, which other users may enter and read (mode
 // 0755), made where others can reach it whatever TMPDIR is: in a folder of this test
-// binary's own (its user's, mode 0711) in /tmp, itself made new there. Removed with all it
+// binary's own (its user's, mode 0755) in /tmp, itself made new there. Removed with all it
 // holds when it goes.
 class ReachableFolder : public QTemporaryDir
 {
