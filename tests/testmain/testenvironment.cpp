@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestEnvironment {
@@ -55,11 +59,67 @@ void setSansSerif(const QString &family, const QString &configFile)
     qputenv("FONTCONFIG_FILE", QFile::encodeName(configFile));
 }
 
+// The folder every ReachableFolder lies in: made new in /tmp (whatever TMPDIR is, as a
+// session's private one may be closed to others) under a name nobody can foresee, the test
+// user's, mode 0755: others enter and read it (the program opens each folder on its way),
+// but cannot change it. /tmp must be root's and let nobody remove or rename another's
+// folder (sticky).
+QString reachableBase()
+{
+    static const std::unique_ptr<QTemporaryDir> base = [] {
+        struct stat tmp {};
+        if (::lstat("/tmp", &tmp) != 0 || !S_ISDIR(tmp.st_mode) || tmp.st_uid != 0
+            || ((tmp.st_mode & (S_IWGRP | S_IWOTH)) && !(tmp.st_mode & S_ISVTX)))
+            qFatal("/tmp is not root's folder with the sticky bit: no folder there can be kept for other users");
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pendrel-users-XXXXXX"));
+        const QByteArray path = QFile::encodeName(dir->path());
+        struct stat made {};
+        if (!dir->isValid() || ::chmod(path.constData(), 0755) != 0 || ::lstat(path.constData(), &made) != 0
+            || !S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || (made.st_mode & 07777) != 0755)
+            qFatal("cannot make a folder for other users in /tmp");
+        return dir;
+    }();
+    return base->path();
+}
+
+// The temporary folder of another user (his, mode 0700) in the folder for other users.
+QString temporaryFolderOf(unsigned user)
+{
+    const QString folder = reachableBase() + QStringLiteral("/tmp-%1").arg(user);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0 && ::geteuid() == 0)
+        [[maybe_unused]] const int given = ::chown(path.constData(), user, user);
+    return folder;
+}
+
+// A copy of the test's fonts file that other users can read, in the folder for other users.
+QString readableFontsFile()
+{
+    static const QString file = [] {
+        const QString copy = reachableBase() + QStringLiteral("/fonts.conf");
+        if (!QFile::copy(qEnvironmentVariable("FONTCONFIG_FILE"), copy)
+            || ::chmod(QFile::encodeName(copy).constData(), 0644) != 0)
+            qFatal("cannot copy the fonts file for other users");
+        return copy;
+    }();
+    return file;
+}
+
 } // namespace
+
+ReachableFolder::ReachableFolder()
+    : QTemporaryDir(reachableBase() + QStringLiteral("/XXXXXX"))
+{
+    if (isValid())
+        ::chmod(QFile::encodeName(path()).constData(), 0755);
+}
 
 void setUp()
 {
     tempDir() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pendrel-test-XXXXXX"));
+    // Without it, every folder below would be made from the file system's root.
+    if (!tempDir()->isValid())
+        qFatal("cannot make the test's folder in %s", qPrintable(QDir::tempPath()));
     const QString base = root();
     setFolder("HOME", base + QStringLiteral("/home"));
     setFolder("PENDREL_HOME", programFolder());
@@ -159,14 +219,37 @@ QString desktopEntryErrors(const QString &path)
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
 }
 
-QStringList asOrdinaryUser(const QStringList &command, unsigned user)
+QStringList asOrdinaryUser(const QStringList &command, unsigned user, const QMap<QString, QString> &environment)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         return {};
-    return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
-                       QStringLiteral("--clear-groups")}
-        + command;
+    QMap<QString, QString> variables{{QStringLiteral("TMPDIR"), temporaryFolderOf(user)},
+                                     {QStringLiteral("FONTCONFIG_FILE"), readableFontsFile()}};
+    variables.insert(environment);
+    QStringList line{setpriv, QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                     QStringLiteral("--clear-groups"), QStringLiteral("env"), QStringLiteral("--")};
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        line << it.key() + u'=' + it.value();
+    return line + command;
+}
+
+bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user)
+{
+    const bool root = ::geteuid() == 0;
+    const QByteArray temporary = QFile::encodeName(root ? temporaryFolderOf(user) : QDir::tempPath());
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (root
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0))
+            ::_exit(2);
+        ::setenv("TMPDIR", temporary.constData(), 1);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 OrdinaryUserRun runAsOrdinaryUser()
@@ -175,22 +258,19 @@ OrdinaryUserRun runAsOrdinaryUser()
         return {};
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
-    const QStringList command = asOrdinaryUser({QCoreApplication::applicationFilePath(),
-                                                QStringLiteral("--gtest_filter=") + name,
-                                                QStringLiteral("--gtest_color=no")});
+    // The child's own temporary folder, where it makes its world as any test binary does.
+    ReachableFolder folder;
+    if (!folder.isValid()
+        || ::chown(QFile::encodeName(folder.path()).constData(), OrdinaryUserId, OrdinaryUserId) != 0)
+        return {OrdinaryUserRun::Impossible, QStringLiteral("no folder for the user nobody in ") + folder.path()};
+    const QStringList command =
+        asOrdinaryUser({QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name,
+                        QStringLiteral("--gtest_color=no")},
+                       OrdinaryUserId, {{QStringLiteral("TMPDIR"), folder.path()}});
     if (command.isEmpty())
         return {OrdinaryUserRun::Impossible, QStringLiteral("running as root, and setpriv (util-linux) is missing "
                                                             "to run the test as an ordinary user")};
-    // The child's own temporary folder, where it makes its world as any test binary does.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pendrel-user-XXXXXX"));
-    if (!folder.isValid()
-        || ::chown(QFile::encodeName(folder.path()).constData(), OrdinaryUserId, OrdinaryUserId) != 0)
-        return {OrdinaryUserRun::Impossible,
-                QStringLiteral("no folder for the user nobody in ") + QDir::tempPath()};
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), folder.path());
     QProcess child;
-    child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(command.first(), command.mid(1));

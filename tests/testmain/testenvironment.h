@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The private world of a test binary: a fresh temporary folder that HOME,
 // PENDREL_HOME and the XDG folders point into, set up before the QApplication exists.
@@ -56,11 +59,33 @@ QString desktopEntryErrors(const QString &path);
 // pipes and sockets alike (the kernel's count, rchar); -1 when it cannot be told.
 qint64 bytesReadSoFar();
 
+// Another user. Whatever a test runs as another user goes through the two calls below (a
+// scan of the tests' sources keeps it so), and whatever such a user must reach lies in a
+// ReachableFolder: the test's own temporary folder (TMPDIR) may be closed to others, as a
+// session's private one is (mode 0700).
+
 // The ordinary user nobody (uid and gid), whose rights bind where root's do not.
 inline constexpr unsigned OrdinaryUserId = 65534;
 // `command` as that user (or another ordinary user) runs it (through setpriv, without
-// groups); empty when setpriv is missing.
-QStringList asOrdinaryUser(const QStringList &command, unsigned user = OrdinaryUserId);
+// groups), with a temporary folder of his own (TMPDIR) and a copy of the test's fonts file
+// (FONTCONFIG_FILE), both of which he can read; `environment` names others for them, or
+// sets more. Empty when setpriv is missing.
+QStringList asOrdinaryUser(const QStringList &command, unsigned user = OrdinaryUserId,
+                           const QMap<QString, QString> &environment = {});
+// Runs `check` in a child of this process that has become that user (without groups) when
+// this process runs as root, and is this process's user otherwise; whether it held (false
+// when the child could not become him).
+bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user = OrdinaryUserId);
+
+// A folder new under a name nobody can foresee, which other users may enter and read (mode
+// 0755), made where others can reach it whatever TMPDIR is: in a folder of this test
+// binary's own (its user's, mode 0755) in /tmp, itself made new there. Removed with all it
+// holds when it goes.
+class ReachableFolder : public QTemporaryDir
+{
+public:
+    ReachableFolder();
+};
 
 // The running test again, in a child process of this test binary run by the ordinary
 // user nobody (uid and gid 65534, no groups, through setpriv) with a temporary folder of

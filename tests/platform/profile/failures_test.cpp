@@ -6,16 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <malloc.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +46,8 @@ QStringList filesIn(const QString &folder)
 class ProfileFailures : public ::testing::Test
 {
 protected:
-    QTemporaryDir dir;
+    // Reached by another user where a test makes him act in it.
+    TestEnvironment::ReachableFolder dir;
     QString file(const QString &name = QStringLiteral("a.ZVB")) const { return dir.filePath(name); }
 };
 
@@ -124,24 +121,6 @@ TEST_F(ProfileFailures, WritesNeverSaveOverAFileTheyCouldNotRead)
     EXPECT_TRUE(Profile::writeString(file("missing.ZVB"), "A", "x", "1"));
 }
 
-// Runs check as the user nobody in a child process (root reads every file whatever its
-// mode) and gives its result; false when the child could not drop to that user.
-bool asNobody(const std::function<bool()> &check)
-{
-    const passwd *nobody = getpwnam("nobody");
-    if (!nobody)
-        return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(2);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A file its owner may write but not read (mode 0200): a write fails and the file keeps
 // its text.
 TEST_F(ProfileFailures, WriteOnlyFileIsNotOverwritten)
@@ -157,13 +136,13 @@ TEST_F(ProfileFailures, WriteOnlyFileIsNotOverwritten)
     if (geteuid() != 0) {
         EXPECT_TRUE(writesFail());
     } else {
-        // The folder and the file belong to nobody, who then runs the writes.
-        const passwd *nobody = getpwnam("nobody");
-        if (!nobody)
-            GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+        // The folder and the file belong to nobody, who then runs the writes (root reads
+        // and writes every file whatever its mode).
         for (const QString &owned : {dir.path(), path})
-            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-        EXPECT_TRUE(asNobody(writesFail));
+            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), TestEnvironment::OrdinaryUserId,
+                            TestEnvironment::OrdinaryUserId),
+                      0);
+        EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser(writesFail));
     }
     EXPECT_EQ(readBytes(path), before);
     struct stat info {};
@@ -200,11 +179,10 @@ TEST_F(ProfileFailures, ALinkAnotherUserPlantedIsNeverSavedThrough)
         // Run as root, the link is planted by a second user where that user may write.
         const bool byOtherUser = geteuid() == 0 && c.mode != 0700;
         const QStringList link = {"ln", "-s", precious, name};
+        const QStringList command = byOtherUser ? TestEnvironment::asOrdinaryUser(link, 65533) : link;
+        ASSERT_FALSE(command.isEmpty()) << "no program can be run as another user here";
         QProcess planter;
-        if (byOtherUser)
-            planter.start("setpriv", QStringList{"--reuid=65533", "--regid=65533", "--clear-groups"} + link);
-        else
-            planter.start(link.first(), link.mid(1));
+        planter.start(command.first(), command.mid(1));
         ASSERT_TRUE(planter.waitForFinished(20000) && planter.exitCode() == 0)
             << planter.readAllStandardError().constData();
 

@@ -24,7 +24,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <ctime>
 #include <unistd.h>
 
@@ -166,7 +165,7 @@ TEST(FileAttributes, NothingIsChangedThroughALink)
 
 TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)
 {
-    QTemporaryDir dir;
+    TestEnvironment::ReachableFolder dir;
     const QString file = dir.filePath("kept.txt");
     {
         QFile f(file);
@@ -177,26 +176,19 @@ TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)
         GTEST_SKIP() << "no extended attributes on " << dir.path().toStdString();
     ASSERT_TRUE(FileAttributes::setArchive(file, true));
     // Checked as an ordinary owner: root may change any file's attributes.
-    constexpr uid_t kNobody = 65534;
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
+        for (const QString &owned : {dir.path(), file})
+            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), TestEnvironment::OrdinaryUserId,
+                            TestEnvironment::OrdinaryUserId),
+                      0);
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0))
-            _exit(2);
+    EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser([&file] {
         const bool marked = FileAttributes::set(file, FileAttributes::ReadOnly)
             && FileAttributes::get(file) == FileAttributes::ReadOnly;
         const bool changed = FileAttributes::setArchive(file, true)
             && FileAttributes::get(file) == (FileAttributes::ReadOnly | FileAttributes::Archive);
-        _exit(marked && changed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return marked && changed;
+    }));
 }
 
 TEST(ShellOpen, TheDesktopIsHandedTheFileItself)

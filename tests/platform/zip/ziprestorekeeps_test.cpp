@@ -481,9 +481,8 @@ TEST_F(ZipRestoreKeepsTest, ARestoreWhileAnotherUserSwapsItsWayWritesNothingWher
         entries.append({"f" + QByteArray::number(i) + ".txt", "restored\n"});
     pythonArchive(archive, entries);
     // Where the second user can reach it (the test's own folder is the test's alone).
-    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    TestEnvironment::ReachableFolder dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
     const QString docs = dir.filePath(QStringLiteral("docs"));
     for (int round = 0; round < Restores; ++round)
         writeFile(docs + QStringLiteral("/restore-%1/a.txt").arg(round), "the user's own\n");

@@ -665,9 +665,8 @@ TEST_F(ZipSfxTest, WhileAnotherUserSwapsItsWayNothingIsWrittenWhereHisLinkLeads)
     writeFile(zip, builtArchive(entries, 3));
     const QString program = inFrontOf(zip);
     // Where the second user can reach it (the test's own folder is the test's alone).
-    QTemporaryDir dir(QStringLiteral("/tmp/pendrel-swap-XXXXXX"));
+    TestEnvironment::ReachableFolder dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
     const QString docs = dir.filePath(QStringLiteral("docs"));
     for (int round = 0; round < Extractions; ++round)
         writeFile(docs + QStringLiteral("/extracted-%1/a.txt").arg(round), "the user's own\n");

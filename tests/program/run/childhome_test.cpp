@@ -47,7 +47,6 @@ protected:
         const QString why = ChildProgram().unusable();
         if (!why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755);
     }
 
     // The child's program folder, which others may write (sticky, as a team folder is).
@@ -61,9 +60,11 @@ protected:
     // Runs the command as the second user.
     static bool asSecondUser(const QStringList &command)
     {
+        const QStringList line = TestEnvironment::asOrdinaryUser(command, SecondUser);
+        if (line.isEmpty())
+            return false;
         QProcess plant;
-        plant.start("setpriv", QStringList{"--reuid=" + QString::number(SecondUser), "--regid=" + QString::number(SecondUser),
-                                           "--clear-groups"} + command);
+        plant.start(line.first(), line.mid(1));
         return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit
             && plant.exitCode() == 0;
     }
@@ -112,7 +113,8 @@ protected:
     }
 
     static constexpr unsigned SecondUser = 65533;
-    QTemporaryDir m_sharedRoot;
+    // Folders outside the children's worlds, which every user may reach.
+    TestEnvironment::ReachableFolder m_sharedRoot;
 };
 
 // Another user makes the configurations folder in the shared home himself, with a mode

@@ -65,16 +65,17 @@ protected:
     // Runs the command as the second user, who plants files in folders others can write.
     static bool asOtherUser(const QStringList &command)
     {
+        const QStringList line = TestEnvironment::asOrdinaryUser(command, OtherUser);
+        if (line.isEmpty())
+            return false;
         QProcess plant;
-        plant.start("setpriv", QStringList{"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
-                                           "--clear-groups"} + command);
+        plant.start(line.first(), line.mid(1));
         return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
     }
 
     // A fresh folder of the mode in the shared root, which the child's user may reach.
     QString sharedFolder(const QString &name, mode_t mode)
     {
-        ::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755);
         const QString shared = m_sharedRoot.path() + u'/' + name;
         QDir(shared).removeRecursively();
         QDir().mkpath(shared);
@@ -189,7 +190,7 @@ protected:
     static constexpr unsigned OtherUser = 65533;
     ChildProgram child;
     // Folders every user may write, outside the child's world.
-    QTemporaryDir m_sharedRoot;
+    TestEnvironment::ReachableFolder m_sharedRoot;
 };
 
 // A reader of a named pipe that never waits: what the program wrote into the pipe.
@@ -313,7 +314,6 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
     child.handOver(source);
     const QString precious = child.folder("mine") + "/precious.txt";
     const QByteArray kept = "the user's own file";
-    ASSERT_EQ(::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755), 0);
 
     const struct
     {
@@ -368,7 +368,6 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
     child.handOver(source);
     const QString precious = child.folder("mine") + "/precious.zip";
     const QByteArray kept = "the user's own file";
-    ASSERT_EQ(::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755), 0);
 
     for (const bool sticky : {true, false}) {
         SCOPED_TRACE(sticky ? "1777" : "777");

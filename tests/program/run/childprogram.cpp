@@ -82,11 +82,8 @@ bool runJournalHeld(const QString &journal)
 } // namespace
 
 ChildProgram::ChildProgram(uid_t user)
-    : m_world(QStringLiteral("/tmp/pendrel-child-XXXXXX"))
-    , m_user(user)
+    : m_user(user)
 {
-    QFile::setPermissions(m_world.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     for (const char *name : {"home/.config/Pendrel", "home/.local/share", "home/.cache", "program/Configurations",
                              "program/Log", "tmp"})
         folder(QLatin1String(name));
@@ -125,7 +122,7 @@ QString ChildProgram::unusable() const
         return {};
     const QStringList test = TestEnvironment::asOrdinaryUser({QStringLiteral("test"), QStringLiteral("-x"), program()});
     if (test.isEmpty())
-        return QStringLiteral("setpriv is missing");
+        return QStringLiteral("no program can be run as another user here");
     QProcess check;
     check.start(test.first(), test.mid(1));
     if (!check.waitForFinished(ChildProgram::GuardMilliseconds) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
@@ -259,7 +256,10 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     process.setStandardOutputFile(QProcess::nullDevice());
     QStringList command = QStringList{m_executable.isEmpty() ? program() : m_executable} + arguments;
     if (asOrdinaryUser())
-        command = TestEnvironment::asOrdinaryUser(command, m_user);
+        command = TestEnvironment::asOrdinaryUser(
+            command, m_user,
+            {{QStringLiteral("TMPDIR"), environment.value(QStringLiteral("TMPDIR"))},
+             {QStringLiteral("FONTCONFIG_FILE"), environment.value(QStringLiteral("FONTCONFIG_FILE"))}});
     if (m_umask >= 0)
         command = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                               QStringLiteral("umask %1 && exec \"$@\"").arg(m_umask, 3, 8, QChar(u'0')), QStringLiteral("sh")} +

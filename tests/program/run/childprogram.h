@@ -163,7 +163,7 @@ private:
     // missing goes into `missing`.
     bool runEndWritten(const QString &name, QString &missing) const;
 
-    QTemporaryDir m_world;
+    TestEnvironment::ReachableFolder m_world;
     uid_t m_user;
     QProcess m_process;
     // When the program start() made was started, to the second, by its clock.

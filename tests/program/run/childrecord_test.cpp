@@ -610,8 +610,7 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
         ChildProgram second(SecondUser);
         // Made by root, as /tmp is: a folder either user made in a folder anyone may write
         // would be refused to the other, who cannot tell it from one made to catch his files.
-        QTemporaryDir root;
-        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        TestEnvironment::ReachableFolder root;
         const QString shared = root.filePath("shared");
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);

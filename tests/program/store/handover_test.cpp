@@ -241,7 +241,7 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
 {
     const QString python = TestEnvironment::python();
     if (::geteuid() != 0 || TestEnvironment::asOrdinaryUser({}).isEmpty() || !QFileInfo(python).isExecutable())
-        GTEST_SKIP() << "needs root, setpriv and " << python.toStdString();
+        GTEST_SKIP() << "needs root, a way to another user and " << python.toStdString();
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (runAsOrdinaryUser({"test", "-x", program()}, environment) != 0)
         GTEST_SKIP() << "the program cannot be run by another user here";
@@ -251,7 +251,6 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
 
     // Open every file-system barrier, so that only the check of the peer's user is left:
     // the other user reaches the socket through a link in a runtime folder of its own.
-    const QString root = TestEnvironment::root();
     const QString socket = socketPath();
     // Closed again afterwards: Qt refuses a runtime folder others may enter and falls back
     // to one that every process of the user shares, where the tests that follow would meet
@@ -259,17 +258,13 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     const QString runtime = TestEnvironment::runtimeFolder();
     struct Reclose
     {
-        QString root, runtime;
-        ~Reclose()
-        {
-            ::chmod(QFile::encodeName(root).constData(), 0700);
-            ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        }
-    } reclose{root, runtime};
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0711), 0);
+        QString runtime;
+        ~Reclose() { ::chmod(QFile::encodeName(runtime).constData(), 0700); }
+    } reclose{runtime};
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
-    const QString other = root + "/other";
+    const TestEnvironment::ReachableFolder reachable;
+    const QString other = reachable.filePath("other");
     ASSERT_TRUE(QDir().mkdir(other));
     ASSERT_EQ(::chown(QFile::encodeName(other).constData(), TestEnvironment::OrdinaryUserId,
                       TestEnvironment::OrdinaryUserId),
