@@ -26,6 +26,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +70,13 @@ protected:
         plant.start("setpriv", QStringList{"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
                                            "--clear-groups"} + command);
         return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
+    }
+
+    // The second user's name, as the program names him.
+    static QString otherUsersName()
+    {
+        const struct passwd *account = ::getpwuid(OtherUser);
+        return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(OtherUser);
     }
 
     // A fresh folder of the mode in the shared root, which the child's user may reach.
@@ -394,7 +402,9 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_FALSE(QFileInfo(shared + "/Data1.zip").isSymLink());
         EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file at the archive's name "
+                                    + planted + " is a symbolic link in a folder others can write; it was not followed. "
+                                    "The link belongs to another user (" + otherUsersName() + ")."))
             << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "Operation not permitted")) << log.join('\n').toStdString();
     }
@@ -495,9 +505,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
         mode_t mode;
         const char *why;
     } cases[] = {
-        {"a pipe, 1777", true, 01777, "The archive's name is a named pipe or a device in a folder others can write"},
-        {"a pipe, 777", true, 0777, "The archive's name is a named pipe or a device in a folder others can write"},
-        {"a 0666 file, 777", false, 0777, "The archive's name is another user's file in a folder others can write"},
+        {"a pipe, 1777", true, 01777, " is not a regular file (a named pipe or device) in a folder others can write"},
+        {"a pipe, 777", true, 0777, " is not a regular file (a named pipe or device) in a folder others can write"},
+        {"a 0666 file, 777", false, 0777, " belongs to another user (%1) and lies in a folder others can write"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,9 +532,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
                   QStringList({"Data.zip", "Data1.zip"}));
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name " + planted + " was taken when this backup began (" + c.why +
-                                    "; it was not opened): that file is left as it is, and this backup's archive is "
-                                    "kept as " + shared + "/Data1.zip"))
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file at the archive's name "
+                                    + planted + QString(c.why).arg(otherUsersName()) + "; it was not opened. That file "
+                                    "is left as it is, and this backup's archive is kept as " + shared + "/Data1.zip"))
             << log.join('\n').toStdString();
     }
 }
