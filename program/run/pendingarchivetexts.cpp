@@ -251,7 +251,7 @@ QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refus
 {
     if (!refused.refused())
         return ZipResult::text(ZipResult::KindWarning, ZipResult::WarnNameInTheWay);
-    return SharedFolderFile::refusalText(QStringLiteral("the file at the archive's name"), path, refused);
+    return SharedFolderFile::refusalText(QStringLiteral("the file"), path, refused);
 }
 
 QString keptText(const QString &copy)

@@ -402,7 +402,7 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_FALSE(QFileInfo(shared + "/Data1.zip").isSymLink());
         EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file at the archive's name "
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file "
                                     + planted + " is a symbolic link in a folder others can write; it was not followed. "
                                     "The link belongs to another user (" + otherUsersName() + ")."))
             << log.join('\n').toStdString();
@@ -532,7 +532,7 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
                   QStringList({"Data.zip", "Data1.zip"}));
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file at the archive's name "
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file "
                                     + planted + QString(c.why).arg(otherUsersName()) + "; it was not opened. That file "
                                     "is left as it is, and this backup's archive is kept as " + shared + "/Data1.zip"))
             << log.join('\n').toStdString();
@@ -692,7 +692,8 @@ TEST_F(ChildHostileTest, TheRunWritesOnlyIntoTheDestinationItHoldsAndNamesItWhen
 // other hidden file he finds there away and puts such a link in its place. The run writes through no link and
 // puts none in the archive's place: the user's file stays as it was, and the run fails
 // naming the file in its way: the link, or where the file system gives the archive a
-// working name while it is written and the folder lets another move it (777), that file taken.
+// working name while it is written and the folder lets another move it (777), that file taken;
+// the link is named with its owner, in the warning and in the run's failure.
 TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -745,9 +746,13 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         for (const QString &working : std::as_const(taken))
             EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
                 << log.join('\n').toStdString();
+        // The link in the way is named with whose it is, in the warning and in the run's
+        // failure, never only as an archive that could not be written.
         if (taken.isEmpty()) {
-            EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") A link or another user's file has this name"))
-                << log.join('\n').toStdString();
+            const QString said = "the file " + pending + " is a symbolic link in a folder others "
+                                 "can write; it was not followed. The link belongs to another user (" + otherUsersName() + ").";
+            EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") " + said)) << log.join('\n').toStdString();
+            EXPECT_EQ(ChildOutput::linesWith(log, said), 2) << log.join('\n').toStdString();
         }
     }
 }
@@ -814,7 +819,8 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
 
     const QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
-    EXPECT_TRUE(logHas(log, "Warning: (" + piece + ") A link or another user's file has this name"))
+    EXPECT_TRUE(logHas(log, "Warning: (" + piece + ") the file " + piece + " belongs to another user ("
+                                + otherUsersName() + ") and lies in a folder others can write; it was not opened."))
         << log.join('\n').toStdString();
     EXPECT_EQ(RunFiles::read(piece), theirs);
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
