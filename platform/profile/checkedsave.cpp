@@ -12,7 +12,7 @@ bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Ident
     const SharedFolderFile::Folder folder(QFileInfo(path).absolutePath(), SharedFolderFile::Within::UsersOwn);
     if (!folder.isOpen() || folder.refused().refused())
         return false;
-    SharedFolderFile::SaveFile file(path, SharedFolderFile::SaveFile::Writers::UserAlone);
+    SharedFolderFile::SaveFile file(path);
     if (!file.open() || file.file().write(bytes) != bytes.size())
         return false;
     const SharedFolderFile::Identity made = SharedFolderFile::identity(file.file());

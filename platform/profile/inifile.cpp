@@ -247,7 +247,7 @@ bool IniFile::save(const QString &path, QString &why) const
         why = refused;
         return false;
     }
-    SharedFolderFile::SaveFile file(path, SharedFolderFile::SaveFile::Writers::UserAlone);
+    SharedFolderFile::SaveFile file(path);
     SharedFolderFile::Refusal refusedBy;
     if (!file.open(refusedBy)) {
         why = refusedBy.refused() ? refused : file.errorString();

@@ -32,14 +32,16 @@ bool usersOrRoots(uid_t user)
     return user == ::geteuid() || user == 0;
 }
 
-// The mode a folder is made with: the user's own only for the user, whatever the umask
-// (which may take more away); any other as the umask allows.
+// The mode a folder of the program's (its own folders, a backup's destination) is made
+// with: written by the user alone whatever the umask (which may take more away); a folder
+// the user names to restore into as the umask allows, as any program's.
 constexpr mode_t UsersOwnFolderMode = 0777 & ~mode_t(S_IWGRP | S_IWOTH);
 constexpr mode_t AnyFolderMode = 0777;
 
-// The same for a file made new.
+// The mode of every file the door makes new (configurations, templates, logs, journals,
+// archives and their working files): written by the user alone whatever the umask, read
+// by whom the umask lets read it.
 constexpr mode_t UsersOwnFileMode = 0666 & ~mode_t(S_IWGRP | S_IWOTH);
-constexpr mode_t AnyFileMode = 0666;
 
 // The user `owner` named in parentheses after a space, as the account databases have him
 // (his number otherwise); empty when he is not known.
@@ -164,14 +166,12 @@ public:
     const QString &path() const { return m_path; }
     // The system's reason when a folder on the way could not be opened.
     int error() const { return m_error; }
-    // The folder on the way that could not be opened (or made); empty when none.
-    const QString &failedAt() const { return m_failedAt; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
     {
         if (S_ISLNK(st.st_mode) && m_inShared)
-            return {Refusal::Link, m_path};
+            return {Refusal::Link, m_path, false, usersOrRoots(st.st_uid) ? -1 : qint64(st.st_uid)};
         if (m_owners.shared && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return {Refusal::NotRegular, m_path};
         if (m_owners.shared && !m_owners.takes(st.st_uid))
@@ -239,7 +239,7 @@ private:
                 // Made where nothing has the name; opened as any other, once: a link put
                 // in its place meanwhile is judged as a link.
                 made = true;
-                const mode_t mode = m_makes == MakesInUsersOwn ? UsersOwnFolderMode : AnyFolderMode;
+                const mode_t mode = m_makes == MakesAnywhere ? AnyFolderMode : UsersOwnFolderMode;
                 if (::mkdirat(m_fd, name.constData(), mode) == 0 || errno == EEXIST) {
                     names.prepend(next);
                     reached = above;
@@ -264,16 +264,18 @@ private:
                     linked += leadsTo.size();
                     continue;
                 }
+                struct stat link;
                 if (m_inShared)
-                    m_refused = {Refusal::Link, reached, true};
+                    m_refused = {Refusal::Link, reached, true,
+                                 ::fstatat(m_fd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && !usersOrRoots(link.st_uid)
+                                     ? qint64(link.st_uid)
+                                     : -1};
                 else
                     m_error = ELOOP;
             }
             ::close(m_fd);
             m_fd = opened;
             m_owners = SharedFolderOwners(m_fd);
-            if (m_fd < 0)
-                m_failedAt = reached;
             if (m_fd >= 0 && !usersOrRoots(m_owners.owner)) {
                 const Refusal others{Refusal::OthersFolder, reached, true, qint64(m_owners.owner)};
                 if (m_othersFolder.path.isEmpty())
@@ -324,7 +326,6 @@ private:
     Refusal m_othersFolder;
     // The first such folder that lies in a folder others can write.
     Refusal m_othersInShared;
-    QString m_failedAt;
 };
 
 namespace {
@@ -471,7 +472,7 @@ bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refu
     // reader is looked at before anything is written into it.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0)
         | (walk.inShared() ? O_NOFOLLOW : 0);
-    const int fd = ::openat(walk.folder(), walk.name(), flags, 0666);
+    const int fd = ::openat(walk.folder(), walk.name(), flags, UsersOwnFileMode);
     if (fd < 0) {
         // Whatever the system answered (ELOOP, ENXIO, or EACCES where protected links
         // and files apply), what is there is named.
@@ -650,11 +651,6 @@ int Folder::error() const
     return isOpen() ? 0 : m_error != 0 ? m_error : ENOENT;
 }
 
-QString Folder::failedAt() const
-{
-    return m_walk->failedAt();
-}
-
 int Folder::duplicate() const
 {
     return isOpen() && !refused().refused() ? ::fcntl(m_walk->folder(), F_DUPFD_CLOEXEC, 0) : -1;
@@ -796,7 +792,7 @@ bool Folder::createFile(QFile &file, const QString &name) const
     if (folder < 0)
         return false;
     const int fd = ::openat(folder, QFile::encodeName(name).constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, UsersOwnFileMode);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -851,7 +847,9 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
     case Refusal::None:
         return {};
     case Refusal::Link:
-        why = QStringLiteral(" is a symbolic link in a folder others can write; it was not followed.");
+        why = QStringLiteral(" is a symbolic link in a folder others can write; it was not followed.")
+            + (refused.owner < 0 ? QString()
+                                 : QStringLiteral(" The link belongs to another user%1.").arg(ownerNamed(refused.owner)));
         break;
     case Refusal::NotRegular:
         why = QStringLiteral(" is not a regular file (a named pipe or device) in a folder others can write; "
@@ -882,6 +880,103 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
     if (!refused.onTheWay || QDir::cleanPath(refused.path) == QDir::cleanPath(path))
         return what + u' ' + path + why;
     return what + u' ' + path + QStringLiteral(" was not opened: the folder ") + refused.path + why;
+}
+
+namespace {
+
+// The folder's path and each folder above it, from the top down.
+QStringList folderLevels(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList levels;
+    QString level;
+    for (const QString &part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        level += u'/' + part;
+        levels << level;
+    }
+    return levels;
+}
+
+enum class LevelKind { Missing, Link, NotFolder, Folder, Unknown };
+
+LevelKind levelKind(const QString &level, struct stat &st)
+{
+    if (::lstat(QFile::encodeName(level).constData(), &st) != 0)
+        return errno == ENOENT ? LevelKind::Missing : LevelKind::Unknown;
+    if (S_ISLNK(st.st_mode))
+        return LevelKind::Link;
+    return S_ISDIR(st.st_mode) ? LevelKind::Folder : LevelKind::NotFolder;
+}
+
+// The first level, from the top, that is of the kind; empty when none is.
+QString firstLevel(const QStringList &levels, LevelKind kind)
+{
+    for (const QString &level : levels) {
+        struct stat st;
+        const LevelKind found = levelKind(level, st);
+        if (found == kind)
+            return level;
+        // Below a level that is missing or no folder, nothing else can be found.
+        if (found == LevelKind::Missing || found == LevelKind::NotFolder)
+            break;
+    }
+    return {};
+}
+
+// Why the user may not have the folder at the deepest level that is one: which access he
+// lacks there, and whose it is when not his. Empty when no level is a folder.
+QString deniedLevel(const QStringList &levels)
+{
+    for (auto level = levels.crbegin(); level != levels.crend(); ++level) {
+        struct stat st;
+        if (levelKind(*level, st) != LevelKind::Folder)
+            continue;
+        const QByteArray native = QFile::encodeName(*level);
+        const QString lacking = ::access(native.constData(), X_OK) != 0   ? QStringLiteral("enter")
+                                : ::access(native.constData(), W_OK) != 0 ? QStringLiteral("write in")
+                                                                          : QStringLiteral("read");
+        if (st.st_uid == ::geteuid())
+            return QStringLiteral("you may not %1 ").arg(lacking) + *level
+                + QStringLiteral(" (permission denied): choose a folder you may use, or change its permissions.");
+        return QStringLiteral("you may not %1 ").arg(lacking) + *level + QStringLiteral(", which belongs to another user")
+            + ownerNamed(st.st_uid)
+            + QStringLiteral(" (permission denied): choose a folder of your own, or ask him for access.");
+    }
+    return {};
+}
+
+} // namespace
+
+QString folderProblem(const QString &folder, int error)
+{
+    const QStringList levels = folderLevels(folder);
+    switch (error) {
+    case ENOTDIR:
+    case EEXIST:
+        if (const QString file = firstLevel(levels, LevelKind::NotFolder); !file.isEmpty())
+            return file + QStringLiteral(" is a file, not a folder: move or rename that file, or choose another "
+                                         "folder name.");
+        break;
+    case ELOOP:
+        if (const QString link = firstLevel(levels, LevelKind::Link); !link.isEmpty())
+            return link + QStringLiteral(" is a symbolic link, which is not followed there (another user could "
+                                         "change where it leads): put a folder in its place, or choose a "
+                                         "destination without links.");
+        break;
+    case ENOENT:
+        if (const QString missing = firstLevel(levels, LevelKind::Missing); !missing.isEmpty())
+            return missing + QStringLiteral(" does not exist (only the last folder of the path is made): create it, "
+                                            "or check that its disk is mounted.");
+        break;
+    case EACCES:
+    case EPERM:
+        if (const QString denied = deniedLevel(levels); !denied.isEmpty())
+            return denied;
+        break;
+    default:
+        break;
+    }
+    return qt_error_string(error) + u'.';
 }
 
 namespace {
@@ -919,9 +1014,8 @@ QString workingNamePattern(const QString &name)
         + QString(WorkingTagLength, u'?');
 }
 
-SaveFile::SaveFile(const QString &target, Writers writers)
+SaveFile::SaveFile(const QString &target)
     : m_target(target)
-    , m_writers(writers)
 {
 }
 
@@ -966,14 +1060,13 @@ bool SaveFile::open(Refusal &refused)
         return failed(errno);
     // Written without a name where the file system can: nobody can put anything in its
     // place, and a program ended meanwhile leaves nothing behind.
-    const mode_t mode = m_writers == Writers::UserAlone ? UsersOwnFileMode : AnyFileMode;
-    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, UsersOwnFileMode);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return failed(errno);
     if (fd < 0) {
-        fd = createWorkingName([this, mode](const QByteArray &name) {
+        fd = createWorkingName([this](const QByteArray &name) {
             return ::openat(m_folder->folder(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            mode);
+                            UsersOwnFileMode);
         });
         if (fd < 0)
             return failed(errno);
@@ -1176,7 +1269,7 @@ PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
         m_inode = quint64(st.st_ino);
         return;
     }
-    m_error = qt_error_string(error != 0 ? error : EEXIST);
+    m_error = folderProblem(parent, error != 0 ? error : EEXIST);
 }
 
 PrivateFolder::~PrivateFolder()
@@ -1194,7 +1287,7 @@ QString copyFile(const QString &source, const QString &target)
     QFile original;
     if (!openForReading(original, source))
         return QStringLiteral("%1 cannot be read").arg(source);
-    SaveFile copy(target, SaveFile::Writers::UserAlone);
+    SaveFile copy(target);
     Refusal refused;
     if (!copy.open(refused))
         return refused.refused() ? refusalText(QStringLiteral("The file"), target, refused) : copy.errorString();

@@ -37,8 +37,8 @@ struct Refusal
     QString path;
     // Whether `path` is a folder on the way, not the file itself.
     bool onTheWay = false;
-    // Whose `path` is, where that is why (OtherOwner, OthersFolder, OthersFolderInShared);
-    // -1 otherwise.
+    // Whose `path` is, where that is why (OtherOwner, OthersFolder, OthersFolderInShared),
+    // or whose a Link is when not the user's nor root's; -1 otherwise.
     qint64 owner = -1;
 
     bool refused() const { return kind != None; }
@@ -79,14 +79,16 @@ enum class Within { UsersOwn, Destination, AnyFolder };
 // Makes the folder at `path` where it is missing, and every folder missing on its way, one
 // level at a time from the root, each in the folder above it opened by descriptor: never
 // through a link in a folder others can write that is not the user's own or root's; with
-// UsersOwn never in, or as, another user's folder (OthersFolder), and made for the user
-// alone (no group nor others may write it, whatever the umask); with Destination never in,
-// or as, another user's folder in a folder others can write (OthersFolderInShared). False
+// UsersOwn never in, or as, another user's folder (OthersFolder); with Destination never in,
+// or as, another user's folder in a folder others can write (OthersFolderInShared). With
+// either, made for the user alone (no group nor others may write it, whatever the umask);
+// with AnyFolder as the umask allows. False
 // when it is not there to use afterwards: `refused` then says why when the program refused
 // the way (errno ELOOP), errno the system's reason otherwise.
 bool makeFolder(const QString &path, Refusal &refused, Within within = Within::UsersOwn);
 // Opens `path` (a log of the user's) for writing (appended to, or emptied), creating it
-// when missing, into `file`, without ever waiting for it; never in another user's folder,
+// when missing (for the user alone to write, as SaveFile), into `file`, without ever
+// waiting for it; never in another user's folder,
 // nor through one on its way. False when it was not opened; `refused` then says why when
 // the program refused it (nothing was opened or emptied).
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused);
@@ -161,9 +163,6 @@ public:
     const Refusal &refused() const;
     // Why it is not open, as the system's error number (ELOOP where refused() tells).
     int error() const;
-    // Which folder on its way (itself among them) could not be opened or made, when it is
-    // not open for the system's reason; else empty.
-    QString failedAt() const;
     // A descriptor of its own of the folder (closed on exec), for work done in it by
     // descriptor; -1 when the folder is not open.
     int duplicate() const;
@@ -186,8 +185,9 @@ public:
     // never over a file that has it (EEXIST), nor of another user's file in a folder others
     // can write (EPERM).
     bool linkFile(const QString &from, const QString &to) const;
-    // Creates a new file at `name` and opens it for writing into `file`: never through a
-    // link at the name, never over a file that has it (EEXIST).
+    // Creates a new file at `name` (for the user alone to write, as SaveFile) and opens it
+    // for writing into `file`: never through a link at the name, never over a file that has
+    // it (EEXIST).
     bool createFile(QFile &file, const QString &name) const;
     // Whether names() gives the folders in the folder too.
     enum class Listing { NoFolders, WithFolders };
@@ -235,7 +235,7 @@ public:
 
     // Whether it was made; errorString() tells why not.
     bool isMade() const { return !m_name.isEmpty(); }
-    // The system's reason when it was not made.
+    // Why it was not made (see folderProblem()).
     QString errorString() const { return m_error; }
     // Its path; empty when it was not made.
     QString path() const { return m_path; }
@@ -255,6 +255,15 @@ private:
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
 
+// Why the folder at `folder` could not be made, opened or read, from the system's error
+// number of the step that failed: the level of its path at fault, named with what is wrong
+// there (a file where a folder should be, a symbolic link that is not followed, a folder
+// missing, one the user may not enter, read or write in, and whose it is when it is not
+// the user's), and what to do; any other error as the system's text. The one wording of a
+// folder that cannot be had: a backup's destination, a restore's extraction folder, the
+// program's own folders.
+QString folderProblem(const QString &folder, int error);
+
 // The pattern every working name of a file saved under `name` (a file name, without its
 // folder) matches, as a run's clean-up looks for them: the name (shortened where the
 // longest name a folder takes leaves no room for more), a dot and six letters or figures.
@@ -272,11 +281,10 @@ QString workingNamePattern(const QString &name);
 class SaveFile
 {
 public:
-    // Who may write a file made new: as the umask lets them, or the user alone (the
-    // program's own files: configurations, templates, the desktop's files), whatever the
-    // umask, so that the program trusts what it saved.
-    enum class Writers { AsMasked, UserAlone };
-    explicit SaveFile(const QString &target, Writers writers = Writers::AsMasked);
+    // A file made new is written by the user alone whatever the umask (read by whom the
+    // umask lets read it), as every file the door makes: the program trusts what it saved,
+    // and nobody else changes an archive, log or configuration of the user's.
+    explicit SaveFile(const QString &target);
     ~SaveFile();
     SaveFile(const SaveFile &) = delete;
     SaveFile &operator=(const SaveFile &) = delete;
@@ -331,7 +339,6 @@ private:
     bool failed(int error);
 
     QString m_target;
-    Writers m_writers = Writers::AsMasked;
     QString m_working;
     int m_errorNumber = 0;
     QByteArray m_name;

@@ -1,7 +1,9 @@
 #include "platform/system/registry.h"
 
 #include "platform/desktop/autostartentry.h"
+#include "platform/profile/sharedfolderfile.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -109,7 +111,7 @@ public:
 
     static qint32 remove(const QString &group)
     {
-        QSettings settings = open();
+        QSettings settings = openToChange();
         settings.beginGroup(group);
         if (!settings.childGroups().isEmpty())
             return AccessDenied;
@@ -139,7 +141,7 @@ public:
     {
         if (holdsSeparator(name))
             return InvalidParameter;
-        QSettings settings = open();
+        QSettings settings = openToChange();
         settings.beginGroup(m_group);
         const QString stored = storedName(settings, name);
         settings.setValue(stored.isEmpty() ? settingsName(name) : stored, data);
@@ -150,7 +152,7 @@ public:
 
     qint32 deleteValue(const QString &name) override
     {
-        QSettings settings = open();
+        QSettings settings = openToChange();
         settings.beginGroup(m_group);
         const QString stored = storedName(settings, name);
         if (stored.isEmpty())
@@ -163,6 +165,21 @@ public:
 
 private:
     static QSettings open() { return QSettings(QStringLiteral("Pendrel"), QStringLiteral("Pendrel")); }
+
+    // The settings opened to be changed. Qt would make their folder and file as the umask
+    // has them, and keeps the mode of a file that is there: a missing one is first made
+    // through the door, with its folder, for the user alone to write.
+    static QSettings openToChange()
+    {
+        if (const QString file = open().fileName(); !QFileInfo::exists(file)) {
+            const SharedFolderFile::Folder folder(QFileInfo(file).absolutePath(), SharedFolderFile::Within::UsersOwn);
+            SharedFolderFile::SaveFile made(file);
+            made.setReplacing(SharedFolderFile::Replacing::OnlyIfFree);
+            if (folder.isOpen() && !folder.refused().refused() && made.open())
+                made.commit();
+        }
+        return open();
+    }
 
     static QString storedName(const QSettings &settings, const QString &name)
     {

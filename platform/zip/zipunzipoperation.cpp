@@ -173,10 +173,7 @@ int ZipUnzipOperation::run()
                                      ? SharedFolderFile::refusalText(QStringLiteral("The extraction folder"), folder,
                                                                      m_target->refused())
                                      : QStringLiteral("The extraction folder ") + folder + QStringLiteral(" cannot be created: ")
-                                         + (m_target->failedAt().isEmpty() || m_target->failedAt() == folder
-                                                ? QString()
-                                                : m_target->failedAt() + QStringLiteral(": "))
-                                         + qt_error_string(m_target->error()) + u'.');
+                                         + SharedFolderFile::folderProblem(folder, m_target->error()));
         return finish(ZipResult::CannotCreateFolder);
     }
     const QByteArray nativeFolder = QFile::encodeName(folder);

@@ -13,7 +13,6 @@
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
-#include "program/run/pathproblem.h"
 #include "program/run/pendingarchive.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modfreespace.h"
@@ -142,11 +141,11 @@ bool makeBaseFolder(QWidget *main, const QString &base)
     return whileFailing(
         main, [&base] { return makeLevel(base); },
         [&base](int error) {
-            return QStringLiteral("Cannot write to media!\r\n\r\n") + ShownName::escaped(pathProblem(base, error));
+            return QStringLiteral("Cannot write to media!\r\n\r\n") + ShownName::escaped(SharedFolderFile::folderProblem(base, error));
         },
         [&base](int error) {
             return QStringLiteral("The destination folder ") + base + QStringLiteral(" cannot be created: ") +
-                   pathProblem(base, error);
+                   SharedFolderFile::folderProblem(base, error);
         },
         MsgBoxStyle::AbortRetryIgnore | MsgBoxStyle::Exclamation);
 }
@@ -171,7 +170,7 @@ bool probeDestination(QWidget *main)
     const QString folder = QFileInfo(OUTFILE).absolutePath();
     const auto text = [&folder](int error) {
         return QStringLiteral("The folder ") + folder + QStringLiteral(" that is to hold the archive cannot be used: ") +
-               pathProblem(folder, error);
+               SharedFolderFile::folderProblem(folder, error);
     };
     return whileFailing(
         main, [] { return probe(OUTFILE); }, [&text](int error) { return ShownName::escaped(text(error)); }, text,
@@ -458,8 +457,8 @@ bool Backup()
         if (SharedFolderFile::othersCanWrite(temp)) {
             NativeFolder = std::make_unique<SharedFolderFile::PrivateFolder>(temp, QStringLiteral("pendrel"));
             if (!NativeFolder->isMade()) {
-                reportNativeProblem(main, QStringLiteral("The temporary folder for native writing cannot be written: ") +
-                                              temp + QStringLiteral(" (") + NativeFolder->errorString() + u')');
+                reportNativeProblem(main, QStringLiteral("The temporary folder for native writing ") + temp
+                                              + QStringLiteral(" cannot be written: ") + NativeFolder->errorString());
                 return false;
             }
             folder = NativeFolder->path();

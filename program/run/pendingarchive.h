@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/profile/sharedfolderfile.h"
 #include "program/run/archiverecord.h"
 
 #include <QByteArray>
@@ -196,6 +197,10 @@ QString keptText(const QString &copy);
 // The name the user knows for a file of the pending archive (the archive, or its piece);
 // any other path as it is.
 QString shownName(const QString &path);
+
+// What has a name of the archive (or of one of its pieces) at `path` that the run neither
+// followed nor replaced, as `refused` judged it: the name, what is there and whose it is.
+QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refused);
 
 // When the pending archive could not be written beside the old one for want of room: the
 // line that says it is written beside the old one and the room that needs. Empty otherwise.

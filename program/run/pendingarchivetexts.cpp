@@ -86,8 +86,8 @@ QString lockFailure(const FileLock &lock, const QString &configuration)
     if (error == EWOULDBLOCK)
         return runningElsewhere(configuration);
     if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("The folder of the configuration ") + configuration +
-               QStringLiteral(" cannot be written (") + systemError(error) + u')';
+        return QStringLiteral("The folder of the configuration ") + configuration + QStringLiteral(" cannot be written: ")
+            + SharedFolderFile::folderProblem(QFileInfo(configuration).path(), error).chopped(1);
     return journalFailure(configuration, error);
 }
 
@@ -98,8 +98,7 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
 {
     if (refused.onTheWay)
         return SharedFolderFile::refusalText(QStringLiteral("The archive"), archive, refused);
-    return QStringLiteral("Could not write the archive ") + archive + QStringLiteral(" (") +
-           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) + u')';
+    return QStringLiteral("Could not write the archive: ") + inTheWayText(archive, refused);
 }
 
 // Why a run's archive does not take its place, and where it is kept instead (`copy`;
@@ -115,9 +114,8 @@ QString foreignArchiveText(const QString &archive, const QString &copy)
 // own archive is kept instead.
 QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &refused, const QString &copy)
 {
-    return QStringLiteral("The archive's name ") + archive + QStringLiteral(" was taken when this backup began (") +
-           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) +
-           QStringLiteral("): that file is left as it is, and this backup's archive is kept as ") + copy;
+    return QStringLiteral("The archive's name was taken when this backup began: ") + inTheWayText(archive, refused) +
+           QStringLiteral(" That file is left as it is, and this backup's archive is kept as ") + copy;
 }
 
 // A file another program or user put at the name of a piece of the run's set while it ran:
@@ -248,6 +246,13 @@ QString untrustedJournal(const QString &journal)
 }
 
 } // namespace Internal
+
+QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refused)
+{
+    if (!refused.refused())
+        return ZipResult::text(ZipResult::KindWarning, ZipResult::WarnNameInTheWay);
+    return SharedFolderFile::refusalText(QStringLiteral("the file"), path, refused);
+}
 
 QString keptText(const QString &copy)
 {

@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
@@ -455,9 +456,11 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     // The archive an update started from was not as its seal says: the seal proves it no more.
     if (xWarning == ZipResult::WarnSealBroken)
         PendingArchive::sealBroken();
-    // A file in the way is named as it is, hidden or not.
-    const QString shown = xWarning == ZipResult::WarnNameInTheWay ? sFilename : PendingArchive::shownName(sFilename);
-    QString text = ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
+    // A file in the way is named as it is, hidden or not, with what it is and whose.
+    const bool inTheWay = xWarning == ZipResult::WarnNameInTheWay;
+    const QString shown = inTheWay ? sFilename : PendingArchive::shownName(sFilename);
+    QString text = inTheWay ? PendingArchive::inTheWayText(sFilename, SharedFolderFile::refusal(sFilename))
+                            : ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
     if (XZip->ActiveOperation() == ZipEngine::ZipOperation && ZipResult::saysWhyArchiveUnwritten(xWarning))
         m_ArchiveWarning = xWarning;
     // A set spanned over disks fails on the disk last asked for (the first is never asked
@@ -467,7 +470,7 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
         text = ZipResult::diskFailedText(std::max(m_SpanDisk, 1));
     // Why the archive could not be written: its failure says it too.
     if (XZip->ActiveOperation() == ZipEngine::ZipOperation && m_ArchiveWriteFailure.isEmpty() &&
-        ZipResult::archiveNotWritten(xWarning))
+        (ZipResult::archiveNotWritten(xWarning) || inTheWay))
         m_ArchiveWriteFailure = text;
     modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + text, true, true);
 }

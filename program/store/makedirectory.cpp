@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/system/shownname.h"
 #include "program/store/pathlevels.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,9 @@ bool MakeDirectory(const QString &szDirectory)
             continue;
         SharedFolderFile::Refusal refused;
         if (!SharedFolderFile::makeFolder(level, refused, SharedFolderFile::Within::AnyFolder)) {
-            SystemMessageBox::show(nullptr, QStringLiteral("Could not Create Destination Folder."),
+            const QString why = refused.refused() ? SharedFolderFile::refusalText(QStringLiteral("The folder"), level, refused)
+                                                  : SharedFolderFile::folderProblem(level, errno);
+            SystemMessageBox::show(nullptr, QStringLiteral("Could not Create Destination Folder.\r\n\r\n") + ShownName::escaped(why),
                                    MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
             return false;
         }

@@ -2,7 +2,6 @@
 
 #include "platform/profile/sharedfolderfile.h"
 
-#include <cstring>
 
 namespace OwnFolders {
 
@@ -16,8 +15,8 @@ QString make(const QString &path, const QString &what, std::unique_ptr<SharedFol
         return {};
     held.reset();
     if (!refused.refused()) {
-        const QString why =
-            what + u' ' + path + QStringLiteral(" could not be made: ") + QString::fromLocal8Bit(std::strerror(error));
+        const QString why = what + u' ' + path + QStringLiteral(" could not be made: ")
+            + SharedFolderFile::folderProblem(path, error);
         RefusalNotice::say(why, {}, path, box);
         return why;
     }

@@ -511,55 +511,71 @@ TEST(SharedFolderTest, FoldersAreMadeOneLevelAtATimeNeverThroughAnotherUsersLink
                                 + ") and lies in a folder others can write"));
 }
 
-// The program's own folders, and the files it saves for itself, are the user's alone
-// whatever the umask: under 002 (the usual mask where each user has a group of his own) the
-// group may write none of them. A destination's folders, a restore's and a backup's
-// archive keep what the umask gives.
+// Every folder and file the door makes is the user's alone to write whatever the umask:
+// under 002 (the usual mask where each user has a group of his own) and 000 the group and
+// others may write none of the program's own folders, the files it saves, its logs, a
+// destination's folders, a backup's archive, nor a file made new in a folder held. Only a
+// folder made to restore into keeps what the umask gives, as any program's.
 TEST(SharedFolderTest, TheProgramsOwnFoldersAndFilesAreTheUsersAloneWhateverTheUmask)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const struct Mask
-    {
-        const mode_t before = ::umask(002);
-        ~Mask() { ::umask(before); }
-    } mask;
-    using SharedFolderFile::Within;
-    SharedFolderFile::Refusal refused;
-    const QString own = dir.filePath("own");
-    ASSERT_TRUE(SharedFolderFile::makeFolder(own + "/Configurations/Templates", refused));
-    ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("dest/Dated"), refused, Within::Destination));
-    ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("restored/Folder"), refused, Within::AnyFolder));
-    IniFile configuration;
-    ASSERT_TRUE(configuration.setValue("Backup", "Status", "OK"));
-    ASSERT_TRUE(configuration.save(own + "/Configurations/Data.ZVB"));
-    ASSERT_EQ(SharedFolderFile::copyFile(own + "/Configurations/Data.ZVB", own + "/Configurations/Templates/Copy.ZVT"),
-              QString());
-    SharedFolderFile::SaveFile archive(dir.filePath("dest/Dated/Data.zip"));
-    ASSERT_TRUE(archive.open());
-    ASSERT_EQ(archive.file().write("PK"), 2);
-    ASSERT_TRUE(archive.commit());
+    for (const mode_t umask : {mode_t(002), mode_t(000)}) {
+        SCOPED_TRACE("umask 0" + QString::number(umask, 8).toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const struct Mask
+        {
+            const mode_t before;
+            ~Mask() { ::umask(before); }
+        } mask{::umask(umask)};
+        using SharedFolderFile::Within;
+        SharedFolderFile::Refusal refused;
+        const QString own = dir.filePath("own");
+        ASSERT_TRUE(SharedFolderFile::makeFolder(own + "/Configurations/Templates", refused));
+        ASSERT_TRUE(SharedFolderFile::makeFolder(own + "/Log", refused));
+        ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("dest/Dated"), refused, Within::Destination));
+        ASSERT_TRUE(SharedFolderFile::makeFolder(dir.filePath("restored/Folder"), refused, Within::AnyFolder));
+        IniFile configuration;
+        ASSERT_TRUE(configuration.setValue("Backup", "Status", "OK"));
+        ASSERT_TRUE(configuration.save(own + "/Configurations/Data.ZVB"));
+        ASSERT_EQ(SharedFolderFile::copyFile(own + "/Configurations/Data.ZVB", own + "/Configurations/Templates/Copy.ZVT"),
+                  QString());
+        QFile log;
+        ASSERT_TRUE(SharedFolderFile::openForWriting(log, own + "/Log/Data.log", true, refused));
+        log.close();
+        SharedFolderFile::SaveFile archive(dir.filePath("dest/Dated/Data.zip"));
+        ASSERT_TRUE(archive.open());
+        ASSERT_EQ(archive.file().write("PK"), 2);
+        ASSERT_TRUE(archive.commit());
+        QFile copy;
+        ASSERT_TRUE(SharedFolderFile::Folder(dir.filePath("dest/Dated")).createFile(copy, "Data.zip.copy"));
+        copy.close();
 
-    const struct
-    {
-        const char *path;
-        mode_t mode;
-    } made[] = {
-        {"own", 0755},
-        {"own/Configurations", 0755},
-        {"own/Configurations/Templates", 0755},
-        {"own/Configurations/Data.ZVB", 0644},
-        {"own/Configurations/Templates/Copy.ZVT", 0644},
-        {"dest", 0775},
-        {"dest/Dated", 0775},
-        {"dest/Dated/Data.zip", 0664},
-        {"restored/Folder", 0775},
-    };
-    for (const auto &m : made) {
-        SCOPED_TRACE(m.path);
-        struct stat st;
-        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(m.path)).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, m.mode);
+        const mode_t folders = 0777 & ~(umask | S_IWGRP | S_IWOTH);
+        const mode_t files = 0666 & ~(umask | S_IWGRP | S_IWOTH);
+        const struct
+        {
+            const char *path;
+            mode_t mode;
+        } made[] = {
+            {"own", folders},
+            {"own/Configurations", folders},
+            {"own/Configurations/Templates", folders},
+            {"own/Configurations/Data.ZVB", files},
+            {"own/Configurations/Templates/Copy.ZVT", files},
+            {"own/Log", folders},
+            {"own/Log/Data.log", files},
+            {"dest", folders},
+            {"dest/Dated", folders},
+            {"dest/Dated/Data.zip", files},
+            {"dest/Dated/Data.zip.copy", files},
+            {"restored/Folder", 0777 & ~umask},
+        };
+        for (const auto &m : made) {
+            SCOPED_TRACE(m.path);
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(m.path)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, m.mode);
+        }
     }
 }
 

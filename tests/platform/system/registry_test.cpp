@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSize>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +142,35 @@ TEST_F(RegistryTest, RunValuesAreAutostartEntries)
     EXPECT_EQ(run.deleteValue("pendrel"), Success);
     EXPECT_EQ(run.deleteValue("pendrel"), FileNotFound);
     EXPECT_FALSE(QFile::exists(AutostartEntry::folder() + "/Pendrel.desktop"));
+}
+
+// The settings file and the autostart entry the program makes, with their folders, are
+// written by the user alone whatever the umask (here one that lets anyone write): Qt would
+// make the settings' folder and file as the umask has them.
+TEST_F(RegistryTest, TheFilesAndFoldersItMakesAreTheUsersAloneUnderAnyUmask)
+{
+    const QString settingsFile = QSettings("Pendrel", "Pendrel").fileName();
+    const QString settingsFolder = QFileInfo(settingsFile).path();
+    const QString autostartFolder = AutostartEntry::folder();
+    const QString autostartFile = autostartFolder + "/Pendrel.desktop";
+    for (const mode_t mask : {mode_t(0), mode_t(002)}) {
+        SCOPED_TRACE("umask 0" + QString::number(mask, 8).toStdString());
+        ASSERT_TRUE(QDir(settingsFolder).removeRecursively());
+        ASSERT_TRUE(QDir(autostartFolder).removeRecursively());
+        const mode_t before = ::umask(mask);
+        const qint32 set = RegistryKey::create(CurrentUser, programKey).setString("ViewSortKey", "2");
+        const qint32 run = RegistryKey::create(LocalMachine, runKey).setString("Pendrel", "/opt/Pendrel /autostart");
+        ::umask(before);
+        ASSERT_EQ(set, Success);
+        ASSERT_EQ(run, Success);
+        EXPECT_EQ(read(programKey, "ViewSortKey"), "2");
+        for (const QString &made : {settingsFolder, settingsFile, autostartFolder, autostartFile}) {
+            ASSERT_TRUE(QFileInfo::exists(made)) << made.toStdString();
+            EXPECT_EQ(QFileInfo(made).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+                << made.toStdString();
+        }
+        EXPECT_EQ(RegistryKey::open(LocalMachine, runKey).deleteValue("Pendrel"), Success);
+    }
 }
 
 } // namespace

@@ -400,8 +400,8 @@ TEST_F(BackupTest, UnreadableDestinationIsAProbeError)
     EXPECT_FALSE(modCommon::Backup());
     QFile::setPermissions(dest, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(recorder.boxes, QStringList{"The folder " + dest + " that is to hold the archive cannot be used: you may not "
-                                          "read " + dest + " (permission denied): choose a folder you may use, or ask "
-                                          "its owner for access.\r\n\r\nIf this is a removable drive, check \r\nthat "
+                                          "read " + dest + " (permission denied): choose a folder you may use, or "
+                                          "change its permissions.\r\n\r\nIf this is a removable drive, check \r\nthat "
                                           "a disk is present."});
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -55,32 +56,47 @@ protected:
 
 // The destination's levels that keep the run from its folder, each named with what is wrong
 // there: a custom folder name a file of the user's took, a missing folder above the base
-// folder (only the base folder itself is made).
+// folder (only the base folder itself is made), another user's folder the user may not
+// write in, named with him.
 TEST_F(ChildCauseTest, TheLevelOfTheDestinationAtFaultIsNamedWithItsCause)
 {
+    constexpr uid_t Other = 65533;
+    const struct passwd *account = ::getpwuid(Other);
+    const QString other = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(Other);
     struct Case
     {
         const char *name;
         QString destination;
         QString keys;
         QString file; // put where a folder should be
+        QString his; // another user's folder, which only he may write in
         QString said;
     };
     const Case cases[] = {
         {"a custom folder name taken by a file", dest, "CustomDir=1\nCustomName=Mine\nDatedDirectories=0\n", dest + "/Mine",
-         dest + "/Mine is a file, not a folder: move or rename that file, or choose another folder name."},
-        {"a missing folder above the base folder", dest + "/gone/base", {}, {},
+         {}, dest + "/Mine is a file, not a folder: move or rename that file, or choose another folder name."},
+        {"a missing folder above the base folder", dest + "/gone/base", {}, {}, {},
          dest + "/gone does not exist (only the last folder of the path is made): create it, or check that its disk is "
                 "mounted."},
+        {"another user's folder above the base folder", dest + "/his/base", {}, {}, dest + "/his",
+         "you may not write in " + dest + "/his, which belongs to another user (" + other
+             + ") (permission denied): choose a folder of your own, or ask him for access."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.his.isEmpty() && !ChildProgram::asOrdinaryUser())
+            continue;
         QDir(dest).removeRecursively();
         QDir().mkpath(dest);
         child.handOver(dest);
         if (!c.file.isEmpty()) {
             RunFiles::write(c.file, "the user's own file");
             child.handOver(c.file);
+        }
+        if (!c.his.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(c.his));
+            ASSERT_EQ(::chown(QFile::encodeName(c.his).constData(), Other, Other), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(c.his).constData(), 0755), 0);
         }
         writeDocs(c.destination, c.keys);
         const QStringList log = runScheduled();

@@ -112,6 +112,37 @@ protected:
         return texts;
     }
 
+    // Starts the program under the umask on a home it makes itself, until it has made its
+    // folders and its copy of the quick backup's template, and stops it; whether it did.
+    static bool startOnFreshHome(ChildProgram &child, mode_t mask)
+    {
+        child.setUmask(mask);
+        const QString home = child.folder("program");
+        const bool made = QDir(home).removeRecursively() && child.start()
+            && ChildProgram::waitFor([&] { return QFileInfo::exists(home + "/Configurations/Templates/QuickBackup.ZVB"); },
+                                     TestEnvironment::HangGuardMilliseconds);
+        child.stop();
+        return made;
+    }
+
+    // The folder and everything below it, each expected to be written by the user alone:
+    // neither a group nor others may write it.
+    static QStringList writtenByTheUserAlone(const QString &folder)
+    {
+        QStringList made{folder};
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            made << it.next();
+        for (const QString &own : std::as_const(made)) {
+            struct stat st;
+            EXPECT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0) << own.toStdString();
+            EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u)
+                << own.toStdString() << " has mode 0" << QString::number(st.st_mode & 07777, 8).toStdString();
+        }
+        return made;
+    }
+
     static constexpr unsigned SecondUser = 65533;
     // Folders outside the children's worlds, which every user may reach.
     TestEnvironment::ReachableFolder m_sharedRoot;
@@ -283,32 +314,13 @@ TEST_F(ChildHomeTest, UnderEitherUmaskAFreshHomeIsTheUsersAloneAndWhatItSavesIsU
     for (const mode_t mask : {mode_t(002), mode_t(022)}) {
         SCOPED_TRACE("umask 0" + QString::number(mask, 8).toStdString());
         ChildProgram child;
-        child.setUmask(mask);
         const QString home = child.folder("program");
-        ASSERT_TRUE(QDir(home).removeRecursively());
         const QString templates = home + "/Configurations/Templates";
         // Every folder of the program's, and every file it saves for itself, is written by
-        // the user alone (its logs are appended to as the umask has them).
-        const auto usersAlone = [&] {
-            QStringList made{home};
-            QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext())
-                made << it.next();
-            for (const QString &own : std::as_const(made)) {
-                if (QFileInfo(own).isFile() && QFileInfo(own).path() == home + "/Log")
-                    continue;
-                EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
-                    << own.toStdString();
-            }
-            return made;
-        };
+        // the user alone.
+        const auto usersAlone = [&] { return writtenByTheUserAlone(home); };
 
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(templates + "/QuickBackup.ZVB"); },
-                                          TestEnvironment::HangGuardMilliseconds))
-            << child.errorOutput().toStdString();
-        child.stop();
+        ASSERT_TRUE(startOnFreshHome(child, mask)) << child.errorOutput().toStdString();
         const QStringList made = usersAlone();
         for (const QString &own : {home + "/Configurations", templates, templates + "/QuickBackup.ZVB"})
             EXPECT_TRUE(made.contains(own)) << own.toStdString();
@@ -389,6 +401,52 @@ TEST_F(ChildHomeTest, UnderEitherUmaskAFreshHomeIsTheUsersAloneAndWhatItSavesIsU
         const QStringList log = child.applicationLog();
         EXPECT_EQ(ChildOutput::linesWith(log, " was not used"), 0) << log.join('\n').toStdString();
         EXPECT_EQ(ChildOutput::linesWith(log, " was not opened"), 0) << log.join('\n').toStdString();
+    }
+}
+
+// Every file and folder the program leaves in its home and at a backup's destination is
+// written by the user alone whatever the umask, also one that lets the group (002, where
+// each user has a group of his own) or everyone (000) write: its folders, configurations,
+// templates, application log and run log, the locks and records of its runs, the folder it
+// makes at the destination and the archives there with their kept copies, over three runs
+// (the second and third keep the archive before them). A file made by a way around the
+// program's one door for files would have the umask's mode.
+TEST_F(ChildHomeTest, UnderAnyUmaskEveryFileAndFolderTheProgramLeavesIsWrittenByTheUserAlone)
+{
+    for (const mode_t mask : {mode_t(002), mode_t(000)}) {
+        SCOPED_TRACE("umask 0" + QString::number(mask, 8).toStdString());
+        ChildProgram child;
+        const QString home = child.folder("program");
+        ASSERT_TRUE(startOnFreshHome(child, mask)) << child.errorOutput().toStdString();
+
+        const QString source = sourceFolder(child);
+        const QString dest = child.folder("dest");
+        child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 2);
+        const QString configuration = child.configuration("Data");
+        Profile::writeString(configuration, "Destination", "CustomDir", "1");
+        Profile::writeString(configuration, "Destination", "CustomName", "Custom");
+        child.logRunsTo("Data", home + "/Log/Data.log");
+        // Written by the test: as the program would have it, whatever the test's own umask.
+        ASSERT_EQ(::chmod(QFile::encodeName(configuration).constData(), 0644), 0);
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            child.makeDue("Data");
+            ASSERT_EQ(::chmod(QFile::encodeName(configuration).constData(), 0644), 0);
+            RunFiles::write(source + "/a.txt", "alpha " + QByteArray::number(run));
+            ASSERT_TRUE(child.start());
+            ASSERT_TRUE(child.runToEnd("Data"));
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        }
+        const QStringList inHome = writtenByTheUserAlone(home);
+        for (const QString &made : {home + "/Log/Data.log", configuration})
+            EXPECT_TRUE(inHome.contains(made)) << made.toStdString();
+        EXPECT_GE(std::count_if(inHome.cbegin(), inHome.cend(),
+                                [&](const QString &path) { return QFileInfo(path).path() == home + "/Log"; }),
+                  2)
+            << inHome.join('\n').toStdString();
+        const QStringList atDestination = writtenByTheUserAlone(dest + "/Custom");
+        EXPECT_TRUE(atDestination.contains(dest + "/Custom/Data.zip")) << atDestination.join('\n').toStdString();
+        EXPECT_GE(atDestination.size(), 3) << atDestination.join('\n').toStdString();
     }
 }
 

@@ -26,6 +26,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +72,13 @@ protected:
         QProcess plant;
         plant.start(line.first(), line.mid(1));
         return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
+    }
+
+    // The second user's name, as the program names him.
+    static QString otherUsersName()
+    {
+        const struct passwd *account = ::getpwuid(OtherUser);
+        return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(OtherUser);
     }
 
     // A fresh folder of the mode in the shared root, which the child's user may reach.
@@ -393,7 +401,9 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_FALSE(QFileInfo(shared + "/Data1.zip").isSymLink());
         EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file "
+                                    + planted + " is a symbolic link in a folder others can write; it was not followed. "
+                                    "The link belongs to another user (" + otherUsersName() + ")."))
             << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "Operation not permitted")) << log.join('\n').toStdString();
     }
@@ -494,9 +504,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
         mode_t mode;
         const char *why;
     } cases[] = {
-        {"a pipe, 1777", true, 01777, "The archive's name is a named pipe or a device in a folder others can write"},
-        {"a pipe, 777", true, 0777, "The archive's name is a named pipe or a device in a folder others can write"},
-        {"a 0666 file, 777", false, 0777, "The archive's name is another user's file in a folder others can write"},
+        {"a pipe, 1777", true, 01777, " is not a regular file (a named pipe or device) in a folder others can write"},
+        {"a pipe, 777", true, 0777, " is not a regular file (a named pipe or device) in a folder others can write"},
+        {"a 0666 file, 777", false, 0777, " belongs to another user (%1) and lies in a folder others can write"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -521,9 +531,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
                   QStringList({"Data.zip", "Data1.zip"}));
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "The archive's name " + planted + " was taken when this backup began (" + c.why +
-                                    "; it was not opened): that file is left as it is, and this backup's archive is "
-                                    "kept as " + shared + "/Data1.zip"))
+        EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file "
+                                    + planted + QString(c.why).arg(otherUsersName()) + "; it was not opened. That file "
+                                    "is left as it is, and this backup's archive is kept as " + shared + "/Data1.zip"))
             << log.join('\n').toStdString();
     }
 }
@@ -681,7 +691,8 @@ TEST_F(ChildHostileTest, TheRunWritesOnlyIntoTheDestinationItHoldsAndNamesItWhen
 // other hidden file he finds there away and puts such a link in its place. The run writes through no link and
 // puts none in the archive's place: the user's file stays as it was, and the run fails
 // naming the file in its way: the link, or where the file system gives the archive a
-// working name while it is written and the folder lets another move it (777), that file taken.
+// working name while it is written and the folder lets another move it (777), that file taken;
+// the link is named with its owner, in the warning and in the run's failure.
 TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -734,9 +745,13 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         for (const QString &working : std::as_const(taken))
             EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
                 << log.join('\n').toStdString();
+        // The link in the way is named with whose it is, in the warning and in the run's
+        // failure, never only as an archive that could not be written.
         if (taken.isEmpty()) {
-            EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") A link or another user's file has this name"))
-                << log.join('\n').toStdString();
+            const QString said = "the file " + pending + " is a symbolic link in a folder others "
+                                 "can write; it was not followed. The link belongs to another user (" + otherUsersName() + ").";
+            EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") " + said)) << log.join('\n').toStdString();
+            EXPECT_EQ(ChildOutput::linesWith(log, said), 2) << log.join('\n').toStdString();
         }
     }
 }
@@ -803,7 +818,8 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
 
     const QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
-    EXPECT_TRUE(logHas(log, "Warning: (" + piece + ") A link or another user's file has this name"))
+    EXPECT_TRUE(logHas(log, "Warning: (" + piece + ") the file " + piece + " belongs to another user ("
+                                + otherUsersName() + ") and lies in a folder others can write; it was not opened."))
         << log.join('\n').toStdString();
     EXPECT_EQ(RunFiles::read(piece), theirs);
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

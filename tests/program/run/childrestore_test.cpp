@@ -19,6 +19,7 @@
 
 #include <iostream>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -203,7 +204,8 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
 }
 
 // A restore into another user's link in a folder all may write says which folder was
-// refused and why, and writes nothing where the link leads.
+// refused, why and whose the link is, and writes nothing where the link leads; one below
+// his folder, which the user may not write in, names that folder and him.
 TEST_F(ChildRestoreTest, TheExtractionFolderRefusedIsNamedWithWhy)
 {
     const QString zip = archive(3);
@@ -212,12 +214,20 @@ TEST_F(ChildRestoreTest, TheExtractionFolderRefusedIsNamedWithWhy)
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QString planted = shared + "/restored";
     ASSERT_TRUE(runAsSecondUser("ln -s \"$1\" \"$2\"", {docs, planted}));
+    const QString his = shared + "/his";
+    ASSERT_TRUE(runAsSecondUser("mkdir -m 755 \"$1\"", {his}));
+    const struct passwd *account = ::getpwuid(SecondUser);
+    const QString him = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(SecondUser);
 
     ASSERT_TRUE(openViewer(zip)) << QJsonDocument(hand.windows()).toJson().toStdString();
-    const QString ending = restoreInto(planted);
-    EXPECT_EQ(ending, "Unzipping failed: The extraction folder " + planted
-                          + " is a symbolic link in a folder others can write; it was not followed.");
+    EXPECT_EQ(restoreInto(planted), "Unzipping failed: The extraction folder " + planted
+                                        + " is a symbolic link in a folder others can write; it was not followed. "
+                                          "The link belongs to another user (" + him + ").");
     EXPECT_TRUE(everythingIn(docs).isEmpty());
+    EXPECT_EQ(restoreInto(his + "/restored"),
+              "Unzipping failed: The extraction folder " + his + "/restored cannot be created: you may not write in "
+                  + his + ", which belongs to another user (" + him
+                  + ") (permission denied): choose a folder of your own, or ask him for access.");
 }
 
 } // namespace

@@ -653,10 +653,10 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     ASSERT_TRUE(child.runToEnd("Shared"));
     EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "The archive's name " + dest +
-                                "/Shared.zip was taken when this backup began (The archive's name is another user's "
-                                "file in a folder others can write; it was not opened): that file is left as it is, "
-                                "and this backup's archive is kept as " + dest + "/Shared1.zip"))
+    EXPECT_TRUE(logHas(log, "The archive's name was taken when this backup began: the file " + dest +
+                                "/Shared.zip belongs to another user (root) and lies in a folder others can write; it "
+                                "was not opened. That file is left as it is, and this backup's archive is kept as " +
+                                dest + "/Shared1.zip"))
         << log.join('\n').toStdString();
     QMap<QString, QByteArray> after = folderContents(dest);
     const QByteArray kept = after.take("Shared1.zip");

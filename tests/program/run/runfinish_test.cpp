@@ -42,6 +42,7 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -399,6 +400,48 @@ TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
         }
         run.window->XZip->setAbortRequested(false);
     }
+}
+
+// Another user's link put, while the run writes, at the name the run is to put its archive
+// under, in a folder others can write: the archive is not put in its place, and the run's
+// log and its results say why, naming the link and whose it is, never only that the archive
+// could not be written; what the link leads to is left as it was.
+TEST_F(RunFinishTest, ALinkAtTheArchivesNameWhileItIsWrittenIsNamedWithWhoseItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link is made by root";
+    constexpr uid_t Other = 65533;
+    write(source + "/a.bin", noise(3000));
+    ASSERT_EQ(::chmod(QFile::encodeName(dest).constData(), 01777), 0);
+    const QString precious = m_dir.filePath("precious.txt");
+    write(precious, "the user's own");
+    QString planted;
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+        if (!planted.isEmpty())
+            return;
+        planted = run.window->XZip->ArchivePath();
+        const QByteArray name = QFile::encodeName(planted);
+        EXPECT_EQ(::symlink(QFile::encodeName(precious).constData(), name.constData()), 0);
+        EXPECT_EQ(::lchown(name.constData(), Other, Other), 0);
+    }, Qt::DirectConnection);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    const QStringList boxes = runOnce();
+    ASSERT_FALSE(planted.isEmpty());
+    ASSERT_EQ(results, QList<int>{ZipResult::CannotWriteArchive});
+    EXPECT_EQ(RunFiles::read(precious), "the user's own");
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    const struct passwd *account = ::getpwuid(Other);
+    const QString said = planted + " is a symbolic link in a folder others can write; it was not followed. The link "
+                         "belongs to another user (" + (account ? QString::fromLocal8Bit(account->pw_name)
+                                                                : QString::number(Other)) + ").";
+    const QStringList trace = run.trace();
+    const qsizetype failed = trace.indexOf(ZipEngine::CodeText(ZipResult::KindResult, ZipResult::CannotWriteArchive));
+    ASSERT_GE(failed, 0) << trace.join('\n').toStdString();
+    ASSERT_LT(failed + 1, trace.size()) << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace[failed + 1].endsWith(said)) << trace.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(boxes.cbegin(), boxes.cend(), [&](const QString &box) { return box.contains(said); }))
+        << boxes.join('\n').toStdString();
 }
 
 // A zip spanned over two removable "disks" (one folder behind a fake drive): the first

@@ -171,7 +171,10 @@ TEST(modFolderBrowse, FailedCreationIsShownAndThePickerStaysOpen)
         press(picker, QDialogButtonBox::Cancel);
     });
     EXPECT_EQ(FolderBrowse(nullptr, Instruction, 52), "");
-    EXPECT_EQ(session.messages, QStringList({Question, "Could not Create Destination Folder."}));
+    EXPECT_EQ(session.messages,
+              QStringList({Question, "Could not Create Destination Folder.\r\n\r\n" + dir.filePath("file")
+                                         + " is a file, not a folder: move or rename that file, or choose another "
+                                           "folder name."}));
 }
 
 // Stands in for the CD options page of the picker's owner: its writers are the drive

@@ -83,7 +83,8 @@ TEST(modMakeDir, MakeDirectoryAgreesWithMkdirP)
         }
     }
     TestDialogRunner::setHandler({});
-    EXPECT_EQ(shown, "Pendrel|Could not Create Destination Folder.|" + QString::number(QMessageBox::Warning));
+    EXPECT_TRUE(shown.startsWith("Pendrel|Could not Create Destination Folder.\r\n\r\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("|" + QString::number(QMessageBox::Warning))) << shown.toStdString();
 }
 
 TEST(modMakeDir, ExistingRootCountsAsExisting)

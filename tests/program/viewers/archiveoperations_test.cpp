@@ -326,7 +326,8 @@ TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
     // Below a file: no folder can be made there, which is named.
     restore(src + "/a.txt/restored");
     EXPECT_EQ(results, QStringList{"Unzipping failed: The extraction folder " + src + "/a.txt/restored cannot be created: "
-                                   + src + "/a.txt: Not a directory."});
+                                   + src + "/a.txt is a file, not a folder: move or rename that file, or choose "
+                                           "another folder name."});
     EXPECT_EQ(viewer->lblStatus->text(), "Unzipping failed.");
     // A missing folder is made.
     restore(dir.filePath("new/deeper"));
