@@ -69,9 +69,16 @@ std::deque<std::string> pathNames(const std::string &path)
 
 } // namespace
 
+int openFolderIn(int folder, const char *name, bool onTheWay)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES || !onTheWay)
+        return fd;
+    return ::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused)
 {
-    constexpr int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     std::deque<std::string> names = pathNames(path);
     const bool absolute = !path.empty() && path.front() == '/';
     Descriptor folder{::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -85,10 +92,11 @@ int openFolder(const std::string &path, bool make, unsigned mode, std::string &r
         names.pop_front();
         const bool fromLink = linked > 0;
         linked -= fromLink ? 1 : 0;
-        Descriptor next{::openat(folder.fd, name.c_str(), Flags)};
+        const bool onTheWay = !names.empty();
+        Descriptor next{openFolderIn(folder.fd, name.c_str(), onTheWay)};
         if (next.fd < 0 && errno == ENOENT && make && !fromLink
             && (::mkdirat(folder.fd, name.c_str(), mode) == 0 || errno == EEXIST))
-            next.fd = ::openat(folder.fd, name.c_str(), Flags);
+            next.fd = openFolderIn(folder.fd, name.c_str(), onTheWay);
         struct stat st;
         if (next.fd < 0 && ::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             struct stat here;

@@ -36,4 +36,11 @@ bool othersCanWrite(const struct stat &st);
 // why not: ELOOP for a link not followed, and `refused` then names it.
 int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused);
 
+// The folder `name` in the folder `folder` opened, never through a link (closed on exec), or
+// -1 with errno: for reading; or, when the user may pass through it but not list it (mode
+// 0711, as some homes and shares are) and `onTheWay` (more of the path lies below it), to
+// pass through only, as a path the system resolves would. Every walk down a path opens its
+// folders here.
+int openFolderIn(int folder, const char *name, bool onTheWay);
+
 } // namespace RegularFile

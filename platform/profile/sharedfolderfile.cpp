@@ -230,7 +230,7 @@ private:
             reached = QDir::cleanPath(reached + u'/' + next);
             m_inShared = m_owners.shared;
             const QByteArray name = QFile::encodeName(next);
-            const int opened = ::openat(m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            const int opened = RegularFile::openFolderIn(m_fd, name.constData(), !names.isEmpty());
             m_error = opened < 0 ? errno : 0;
             const bool mayMake = !fromLink
                 && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.path.isEmpty())

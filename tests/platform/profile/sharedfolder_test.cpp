@@ -2,8 +2,10 @@
 // reads act in the folder opened, whatever takes its path later, and a folder reached
 // through another user's link where others can write is never opened.
 #include "platform/profile/inifile.h"
+#include "platform/profile/regularfile.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "tests/platform/profile/usersgroups.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,6 +445,39 @@ TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
     const Refusal toHisFolder = SharedFolderFile::untrusted(mine + "/Data.ZVB");
     EXPECT_EQ(toHisFolder.kind, Refusal::OthersFolder);
     EXPECT_EQ(toHisFolder.path, his);
+}
+
+// A folder the user may pass through but not list (root's, mode 0711, as some homes and
+// shares are) is on the way like any other: a folder of his below it is made in, written and
+// read. The folder a walk ends in is still opened to be read.
+TEST(SharedFolderTest, AFolderTheUserMayOnlyPassThroughIsOnTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder that another user may pass through but not list";
+    TestEnvironment::ReachableFolder base;
+    ASSERT_TRUE(base.isValid());
+    const QString passage = base.filePath("passage");
+    const QString mine = passage + "/mine";
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::chmod(QFile::encodeName(passage).constData(), 0711), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+    EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser([&] {
+        SharedFolderFile::Refusal refused;
+        QFile log;
+        if (!SharedFolderFile::makeFolder(mine + "/Log/run", refused)
+            || !SharedFolderFile::openForWriting(log, mine + "/Log/run/a.txt", false, refused) || log.write("x") != 1)
+            return false;
+        log.close();
+        QFile read;
+        if (!SharedFolderFile::openForReading(read, mine + "/Log/run/a.txt") || read.readAll() != "x")
+            return false;
+        std::string why;
+        const int below = RegularFile::openFolder(QFile::encodeName(mine + "/Log").toStdString(), false, 0755, why);
+        if (below < 0)
+            return false;
+        ::close(below);
+        return RegularFile::openFolder(QFile::encodeName(passage).toStdString(), false, 0755, why) < 0 && errno == EACCES;
+    }));
 }
 
 // The program's own folders are made one level at a time, each in the folder above it:
