@@ -631,6 +631,8 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     // chosen, it collapses as it shows).
     window.showNormal();
     QApplication::processEvents();
+    // Its activation is handled once delivered.
+    QApplication::processEvents();
     if (RunState::IsCollapsed) {
         modMainDisplayFunctions::m_ExpSize = 9000;
         modMainDisplayFunctions::DoCollapse();
