@@ -607,9 +607,22 @@ void frmMain::HideToTray()
 bool frmMain::event(QEvent *event)
 {
     // A minimised window is not activated (some platforms still report it, the offscreen
-    // one for a window started minimised): the first activation is the user's.
-    if (event->type() == QEvent::WindowActivate && !isMinimized())
-        Form_Activate();
+    // one for a window started minimised): the first activation is the user's. What the
+    // activation starts (a configuration opened, the archive viewer with its listing, a
+    // question) runs once the activation is delivered: the toolkit walks the windows it
+    // activates and deactivates around this call, and a window closed and deleted in a
+    // loop run from here (the splash screen) would be one it still walks to.
+    if (event->type() == QEvent::WindowActivate && !isMinimized() && !m_ActivationPending) {
+        m_ActivationPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_ActivationPending = false;
+                if (!isMinimized())
+                    Form_Activate();
+            },
+            Qt::QueuedConnection);
+    }
     return QMainWindow::event(event);
 }
 

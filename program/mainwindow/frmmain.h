@@ -518,6 +518,8 @@ private:
     // The column click's order: true ascending; inverted at every click.
     bool m_ColumnAscending = false;
     bool m_Activated = false;
+    // An activation's handling waits for the activation to be delivered.
+    bool m_ActivationPending = false;
     // The tip of the day has had its one chance to show.
     bool m_TipOffered = false;
     bool m_TipsSetUp = false;

@@ -304,6 +304,8 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSav
     window->setWindowState(Qt::WindowNoState);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(window, &activate);
+    // Handled once delivered.
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
     EXPECT_TRUE(RunState::EditingBackup);
     EXPECT_TRUE(RunState::ConfigChanged);
     EXPECT_EQ(modProfile::ZVBFile, configurationFile("Docs"));

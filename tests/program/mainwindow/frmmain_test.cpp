@@ -543,24 +543,72 @@ TEST_F(MainWindowTest, TheTipOfTheDayWaitsForAnActivationOfTheShownWindow)
         return tip;
     });
     load();
+    // An activation is handled once it is delivered.
+    const auto activated = [this] {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(window, &activate);
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    };
     window->setWindowState(Qt::WindowMinimized);
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(window, &activate);
+    activated();
     EXPECT_EQ(tipsMade, 0);
     window->setWindowState(Qt::WindowNoState);
     // Nor while a scheduled run, announced or under way, may ask its questions (a disk
     // request shows the window): the tip waits for the first activation after it.
     RunState::InScheduled = true;
-    QApplication::sendEvent(window, &activate);
+    activated();
     EXPECT_EQ(tipsMade, 0);
     RunState::InScheduled = false;
-    QApplication::sendEvent(window, &activate);
+    activated();
     EXPECT_EQ(tipsMade, 1);
-    QApplication::sendEvent(window, &activate);
+    activated();
     EXPECT_EQ(tipsMade, 1);
     if (QWidget *tip = ProgramWindows::find("frmTipofDay"))
         ProgramWindows::unload(tip);
     ProgramWindows::setLoader("frmTipofDay", {});
+}
+
+// What the window's activation starts runs once the toolkit has delivered the activation:
+// it may close and delete the window that activation takes the keyboard from (the splash
+// screen, closed while the archive viewer opened from here lists an archive), which the
+// toolkit still deactivates after the activated window's own handling.
+TEST_F(MainWindowTest, AnActivationsWorkWaitsUntilTheActivationIsDelivered)
+{
+    auto *before = new QWidget;
+    before->setAttribute(Qt::WA_DeleteOnClose);
+    before->show();
+    QApplication::setActiveWindow(before);
+    ASSERT_EQ(QApplication::activeWindow(), before);
+    const QPointer<QWidget> splash = before;
+    bool duringActivation = false;
+    bool activating = false;
+    int tipsMade = 0;
+    ProgramWindows::setLoader("frmTipofDay", [&] {
+        ++tipsMade;
+        duringActivation = activating;
+        // The work closes the window left and lets its deletion through, as a listing's
+        // round of messages does.
+        if (splash)
+            splash->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *tip = new QDialog;
+        tip->setObjectName("frmTipofDay");
+        return tip;
+    });
+    load();
+    activating = true;
+    QApplication::setActiveWindow(window);
+    activating = false;
+    EXPECT_EQ(tipsMade, 0);
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    EXPECT_EQ(tipsMade, 1);
+    EXPECT_FALSE(duringActivation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
+    if (QWidget *tip = ProgramWindows::find("frmTipofDay"))
+        ProgramWindows::unload(tip);
+    ProgramWindows::setLoader("frmTipofDay", {});
+    delete splash.data();
 }
 
 } // namespace

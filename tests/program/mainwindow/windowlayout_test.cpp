@@ -139,7 +139,11 @@ protected:
     {
         window.Form_Load(QString());
         window.tmrSchedule->stop();
+        // Expanded as the user expands it, once the window has shown (with no configuration
+        // chosen, it collapses as it shows).
         window.showNormal();
+        QApplication::processEvents();
+        // Its activation is handled once delivered.
         QApplication::processEvents();
         if (RunState::IsCollapsed) {
             modMainDisplayFunctions::m_ExpSize = 9000;

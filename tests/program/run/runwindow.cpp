@@ -222,6 +222,8 @@ RunWindow::RunWindow()
     window->show();
     window->activateWindow();
     QCoreApplication::processEvents();
+    // Handled once the activation is delivered.
+    QCoreApplication::processEvents();
 }
 
 RunWindow::~RunWindow()
