@@ -1,7 +1,10 @@
 // Whatever a test runs as another user goes through TestEnvironment's door, which gives him
 // a temporary folder and a fonts file he can read, whatever the test's own TMPDIR is: a
 // switch of user made anywhere else would leave him in front of a folder closed to him (a
-// session's private TMPDIR, mode 0700), and the test would check nothing, or fail.
+// session's private TMPDIR, mode 0700), and the test would check nothing, or fail. So does
+// whatever a test gives to another user: given anywhere else, it would keep the write right
+// the test's umask left its group (002), and the program would rightly refuse it as one a
+// shared group (nogroup) may change.
 #include "tests/testmain/testenvironment.h"
 
 #include <QDirIterator>
@@ -17,16 +20,13 @@ namespace {
 const QString OtherUsersDoor = QStringLiteral("testmain/testenvironment.cpp");
 const QString OtherUsersScan = QStringLiteral("program/shipped/otherusers_test.cpp");
 
-// Each switch of user in the sources below the folder, comments left out: "path:line: text".
-QStringList otherUserSwitches(const QString &folder)
+// Each line of the sources below the folder that holds `pattern`, comments left out:
+// "path:line: text".
+QStringList otherUserLines(const QString &folder, const QRegularExpression &pattern)
 {
     static const QRegularExpression comment(QStringLiteral("(^|\\s)(/\\*.*?\\*/|(//|# ).*?$)"),
                                             QRegularExpression::DotMatchesEverythingOption
                                                 | QRegularExpression::MultilineOption);
-    static const QRegularExpression switchOfUser(
-        QStringLiteral("\\b(setpriv|runuser|sudo|pkexec)\\b|--re[ug]id\\b|--map-(root-)?user\\b|\\bCLONE_NEWUSER\\b|"
-                       "\\b(setuid|seteuid|setreuid|setresuid|setfsuid|setgid|setegid|setregid|setresgid|setfsgid|"
-                       "setgroups|initgroups)\\s*\\("));
     QStringList found;
     QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.py"), QStringLiteral("*.sh")},
                        QDir::Files, QDirIterator::Subdirectories);
@@ -47,10 +47,30 @@ QStringList otherUserSwitches(const QString &folder)
         }
         const QStringList lines = text.split(u'\n');
         for (qsizetype line = 0; line < lines.size(); ++line)
-            if (lines[line].contains(switchOfUser))
+            if (lines[line].contains(pattern))
                 found << QStringLiteral("%1:%2: %3").arg(relative).arg(line + 1).arg(lines[line].trimmed());
     }
     return found;
+}
+
+// Each switch of user.
+QStringList otherUserSwitches(const QString &folder)
+{
+    static const QRegularExpression switchOfUser(
+        QStringLiteral("\\b(setpriv|runuser|sudo|pkexec)\\b|--re[ug]id\\b|--map-(root-)?user\\b|\\bCLONE_NEWUSER\\b|"
+                       "\\b(setuid|seteuid|setreuid|setresuid|setfsuid|setgid|setegid|setregid|setresgid|setfsgid|"
+                       "setgroups|initgroups)\\s*\\("));
+    return otherUserLines(folder, switchOfUser);
+}
+
+// Each call that gives a file to another user: a change of owner called outside a string,
+// whose owner is neither root (0) nor left as it is (-1).
+QStringList otherUserGifts(const QString &folder)
+{
+    static const QRegularExpression gift(
+        QStringLiteral("^(?:[^\"]|\"(?:[^\"\\\\]|\\\\.)*\")*?\\b[lf]?chown(?:at)?\\s*\\([^,;]*,"
+                       "(?!\\s*(?:0\\s*,|-1\\s*,|uid_t\\s*\\(\\s*-1\\s*\\)))"));
+    return otherUserLines(folder, gift);
 }
 
 } // namespace
@@ -62,6 +82,15 @@ TEST(OtherUsers, EveryTestRunsAnotherUserThroughTheDoor)
     const QStringList found = otherUserSwitches(tests);
     EXPECT_TRUE(found.isEmpty()) << "run another user through TestEnvironment::asOrdinaryUser or holdsAsOrdinaryUser, "
                                     "in a TestEnvironment::ReachableFolder:\n"
+                                 << found.join(u'\n').toStdString();
+}
+
+TEST(OtherUsers, EveryTestGivesFilesToAnotherUserThroughTheDoor)
+{
+    const QString tests = TestEnvironment::sourceDir() + QStringLiteral("/tests");
+    ASSERT_TRUE(QFile::exists(tests + u'/' + OtherUsersDoor)) << tests.toStdString();
+    const QStringList found = otherUserGifts(tests);
+    EXPECT_TRUE(found.isEmpty()) << "give another user his files through TestEnvironment::giveToUser:\n"
                                  << found.join(u'\n').toStdString();
 }
 
@@ -95,4 +124,35 @@ TEST(OtherUsers, TheScanFindsEverySwitchButTheDoors)
                                   "a/one_test.cpp:7: sudo();",
                                   "b/helper.h:1: return {\"runuser\", \"-u\", name};",
                                   "c/plant.py:2: os.setuid(65534)"}));
+}
+
+// The scan finds a change of owner to another user by each call, its owner on the line or
+// not; it passes over a change to root or of the group alone, over one inside a string, and
+// over the door.
+TEST(OtherUsers, TheScanFindsEveryGiftButTheDoorsAndRoots)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&folder](const QString &name, const QByteArray &text) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath()));
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("a/one_test.cpp"), "ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);\n"
+                                            "::lchown(link.constData(), user, user);\n"
+                                            "return fd >= 0 && ::fchown(fd, OtherUser, OtherUser) == 0;\n"
+                                            "if (::chown(QFile::encodeName(p).constData(),\n"
+                                            "            TestEnvironment::OrdinaryUserId, 0) != 0)\n"
+                                            "ASSERT_EQ(::chown(path.constData(), 0, 0), 0);\n"
+                                            "::chown(path.constData(), uid_t(-1), gid_t(group));\n"
+                                            "{\"    ::lchown(path, uid, gid);\", {\"chmod\"}},\n"
+                                            "// ::chown(path, 65534, 65534) in a comment\n");
+    write(OtherUsersDoor, "return ::lchown(native.constData(), user, user) == 0;\n");
+    QStringList found = otherUserGifts(folder.path());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"a/one_test.cpp:1: ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);",
+                                  "a/one_test.cpp:2: ::lchown(link.constData(), user, user);",
+                                  "a/one_test.cpp:3: return fd >= 0 && ::fchown(fd, OtherUser, OtherUser) == 0;",
+                                  "a/one_test.cpp:4: if (::chown(QFile::encodeName(p).constData(),"}));
 }
