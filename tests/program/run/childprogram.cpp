@@ -163,9 +163,14 @@ QString ChildProgram::cannotMakeUpAccounts()
 QString ChildProgram::folder(const QString &relative) const
 {
     const QString path = m_world.filePath(relative);
+    // Every level made here belongs to the child's user; a level that was there keeps the
+    // owner and mode a test gave it.
+    QStringList made;
+    for (QString level = path; level.startsWith(m_world.path() + u'/') && !QFileInfo::exists(level);
+         level = QFileInfo(level).absolutePath())
+        made << level;
     QDir().mkpath(path);
-    // Every level made here belongs to the child's user.
-    for (QString level = path; level.startsWith(m_world.path() + u'/'); level = QFileInfo(level).absolutePath())
+    for (const QString &level : std::as_const(made))
         giveTo(level, m_user);
     return path;
 }
