@@ -73,6 +73,15 @@ QStringList otherUserGifts(const QString &folder)
     return otherUserLines(folder, gift);
 }
 
+// A source file of the scanned folder, made with the folders on its way.
+void writeSource(const QTemporaryDir &folder, const QString &name, const QByteArray &text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath()));
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 } // namespace
 
 TEST(OtherUsers, EveryTestRunsAnotherUserThroughTheDoor)
@@ -101,22 +110,16 @@ TEST(OtherUsers, TheScanFindsEverySwitchButTheDoors)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const auto write = [&folder](const QString &name, const QByteArray &text) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath()));
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write(QStringLiteral("a/one_test.cpp"), "// runs setpriv\n"
-                                            "plant.start(\"setpriv\", {\"--reuid=65533\"});\n"
-                                            "/* setuid(0) */ const bool ok = true;\n"
-                                            "if (setresuid(u, u, u) != 0)\n"
-                                            "{\"setuid-unrunnable\", \"x\"}, \"tree/*\",\n"
-                                            "f(); /* a comment\n   of two lines */ sudo();\n");
-    write(QStringLiteral("b/helper.h"), "return {\"runuser\", \"-u\", name};\n");
-    write(QStringLiteral("c/plant.py"), "# os.setuid is not called here\nos.setuid(65534)\n");
-    write(OtherUsersDoor, "QStringList line{\"setpriv\"};\n");
-    write(OtherUsersScan, "\"(setpriv|runuser)\"\n");
+    writeSource(folder, QStringLiteral("a/one_test.cpp"), "// runs setpriv\n"
+                                                        "plant.start(\"setpriv\", {\"--reuid=65533\"});\n"
+                                                        "/* setuid(0) */ const bool ok = true;\n"
+                                                        "if (setresuid(u, u, u) != 0)\n"
+                                                        "{\"setuid-unrunnable\", \"x\"}, \"tree/*\",\n"
+                                                        "f(); /* a comment\n   of two lines */ sudo();\n");
+    writeSource(folder, QStringLiteral("b/helper.h"), "return {\"runuser\", \"-u\", name};\n");
+    writeSource(folder, QStringLiteral("c/plant.py"), "# os.setuid is not called here\nos.setuid(65534)\n");
+    writeSource(folder, OtherUsersDoor, "QStringList line{\"setpriv\"};\n");
+    writeSource(folder, OtherUsersScan, "\"(setpriv|runuser)\"\n");
     QStringList found = otherUserSwitches(folder.path());
     found.sort();
     EXPECT_EQ(found, (QStringList{"a/one_test.cpp:2: plant.start(\"setpriv\", {\"--reuid=65533\"});",
@@ -133,25 +136,19 @@ TEST(OtherUsers, TheScanFindsEveryGiftButTheDoorsAndRoots)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const auto write = [&folder](const QString &name, const QByteArray &text) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath()));
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write(QStringLiteral("a/one_test.cpp"), "ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);\n"
-                                            "::lchown(link.constData(), user, user);\n"
-                                            "return fd >= 0 && ::fchown(fd, OtherUser, OtherUser) == 0;\n"
-                                            "if (::chown(QFile::encodeName(p).constData(),\n"
-                                            "            TestEnvironment::OrdinaryUserId, 0) != 0)\n"
-                                            "ASSERT_EQ(::chown(path.constData(), 0, 0), 0);\n"
-                                            "::chown(path.constData(), uid_t(-1), gid_t(group));\n"
-                                            "{\"    ::lchown(path, uid, gid);\", {\"chmod\"}},\n"
-                                            "// ::chown(path, 65534, 65534) in a comment\n");
-    write(OtherUsersDoor, "return ::lchown(native.constData(), user, user) == 0;\n");
+    writeSource(folder, QStringLiteral("a/one_test.cpp"), "ASSERT_EQ(::chown(p.constData(), 65534, 65534), 0);\n"
+                                                        "::lchown(link.constData(), user, user);\n"
+                                                        "return fd >= 0 && ::fchown(fd, OtherUser, OtherUser) == 0;\n"
+                                                        "if (::chown(QFile::encodeName(p).constData(),\n"
+                                                        "            TestEnvironment::OrdinaryUserId, 0) != 0)\n"
+                                                        "ASSERT_EQ(::chown(path.constData(), 0, 0), 0);\n"
+                                                        "::chown(path.constData(), uid_t(-1), gid_t(group));\n"
+                                                        "{\"    ::lchown(path, uid, gid);\", {\"chmod\"}},\n"
+                                                        "// ::chown(path, 65534, 65534) in a comment\n");
+    writeSource(folder, OtherUsersDoor, "return ::lchown(native.constData(), user, user) == 0;\n");
     QStringList found = otherUserGifts(folder.path());
     found.sort();
-    EXPECT_EQ(found, (QStringList{"a/one_test.cpp:1: ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);",
+    EXPECT_EQ(found, (QStringList{"a/one_test.cpp:1: ASSERT_EQ(::chown(p.constData(), 65534, 65534), 0);",
                                   "a/one_test.cpp:2: ::lchown(link.constData(), user, user);",
                                   "a/one_test.cpp:3: return fd >= 0 && ::fchown(fd, OtherUser, OtherUser) == 0;",
                                   "a/one_test.cpp:4: if (::chown(QFile::encodeName(p).constData(),"}));
