@@ -88,7 +88,7 @@ QString temporaryFolderOf(unsigned user)
     const QString folder = reachableBase() + QStringLiteral("/tmp-%1").arg(user);
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) == 0 && ::geteuid() == 0)
-        [[maybe_unused]] const int given = ::chown(path.constData(), user, user);
+        giveToUser(folder, user);
     return folder;
 }
 
@@ -103,6 +103,14 @@ QString readableFontsFile()
         return copy;
     }();
     return file;
+}
+
+// In a child that becomes another user to run a test's own body: what the test makes there
+// is his alone, as what a test gives him (giveToUser) is, whatever the test's umask, since
+// his group may be shared. Programs the test starts as him keep the umask it gives them.
+void maskOthersWrite()
+{
+    ::umask(::umask(0) | S_IWGRP | S_IWOTH);
 }
 
 } // namespace
@@ -234,6 +242,19 @@ QStringList asOrdinaryUser(const QStringList &command, unsigned user, const QMap
     return line + command;
 }
 
+bool giveToUser(const QString &path, unsigned user, unsigned group)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat made {};
+    if (::lstat(native.constData(), &made) != 0)
+        return false;
+    const mode_t othersWrite = S_IWGRP | S_IWOTH;
+    if (!S_ISLNK(made.st_mode) && (made.st_mode & othersWrite)
+        && ::chmod(native.constData(), made.st_mode & 07777 & ~othersWrite) != 0)
+        return false;
+    return ::lchown(native.constData(), user, group == ~0u ? user : group) == 0;
+}
+
 bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user)
 {
     const bool root = ::geteuid() == 0;
@@ -246,6 +267,7 @@ bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user)
             && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0))
             ::_exit(2);
         ::setenv("TMPDIR", temporary.constData(), 1);
+        maskOthersWrite();
         ::_exit(check() ? 0 : 1);
     }
     int status = 0;
@@ -260,8 +282,7 @@ OrdinaryUserRun runAsOrdinaryUser()
     const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
     // The child's own temporary folder, where it makes its world as any test binary does.
     ReachableFolder folder;
-    if (!folder.isValid()
-        || ::chown(QFile::encodeName(folder.path()).constData(), OrdinaryUserId, OrdinaryUserId) != 0)
+    if (!folder.isValid() || !giveToUser(folder.path()))
         return {OrdinaryUserRun::Impossible, QStringLiteral("no folder for the user nobody in ") + folder.path()};
     const QStringList command =
         asOrdinaryUser({QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name,
@@ -273,6 +294,7 @@ OrdinaryUserRun runAsOrdinaryUser()
     QProcess child;
     child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier(maskOthersWrite);
     child.start(command.first(), command.mid(1));
     const bool ended = child.waitForFinished(300000);
     if (!ended)

@@ -77,6 +77,15 @@ QStringList asOrdinaryUser(const QStringList &command, unsigned user = OrdinaryU
 // when the child could not become him).
 bool holdsAsOrdinaryUser(const std::function<bool()> &check, unsigned user = OrdinaryUserId);
 
+// Gives `path` (a link itself, never what it points to) to another user: its owner becomes
+// `user`, its group `group` (the user's own number when left out). Every file or folder a
+// test makes for another user is given through here (a scan of the tests' sources keeps it
+// so): the write rights for group and others that the test's umask left (002 leaves the
+// group's) are taken away, as his group may be shared with others (nogroup is), and a
+// program rightly refuses what a group that is not his alone may change. A test that wants
+// another mode sets it after. Whether it was given.
+bool giveToUser(const QString &path, unsigned user = OrdinaryUserId, unsigned group = ~0u);
+
 // A folder new under a name nobody can foresee, which other users may enter and read (mode
 // 0755), made where others can reach it whatever TMPDIR is: in a folder of this test
 // binary's own (its user's, mode 0755) in /tmp, itself made new there. Removed with all it

@@ -200,7 +200,7 @@ TEST_F(FileAssociationsTest, AnIconIsTakenOnlyFromARegularFileOfTheUsersOrRoots)
     ASSERT_TRUE(image.save(own) && image.save(theirs));
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
-        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(TestEnvironment::giveToUser(theirs));
     }
     ASSERT_TRUE(QFile::link(own, shared + "/link.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(shared + "/pipe.png").constData(), 0600), 0);

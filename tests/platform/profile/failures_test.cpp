@@ -139,9 +139,7 @@ TEST_F(ProfileFailures, WriteOnlyFileIsNotOverwritten)
         // The folder and the file belong to nobody, who then runs the writes (root reads
         // and writes every file whatever its mode).
         for (const QString &owned : {dir.path(), path})
-            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), TestEnvironment::OrdinaryUserId,
-                            TestEnvironment::OrdinaryUserId),
-                      0);
+            ASSERT_TRUE(TestEnvironment::giveToUser(owned));
         EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser(writesFail));
     }
     EXPECT_EQ(readBytes(path), before);

@@ -240,9 +240,9 @@ TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
     ASSERT_TRUE(sharedFolderWrite(mine + "/precious", "precious"));
     const QByteArray link = QFile::encodeName(shared + "/dest");
     ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), link.constData()), 0);
-    ASSERT_EQ(::lchown(link.constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(shared + "/dest", SharedFolderOtherUser));
     ASSERT_TRUE(sharedFolderWrite(shared + "/theirs", "theirs"));
-    ASSERT_EQ(::chown(QFile::encodeName(shared + "/theirs").constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(shared + "/theirs", SharedFolderOtherUser));
 
     const Folder behindLink(shared + "/dest");
     EXPECT_FALSE(behindLink.isOpen());
@@ -341,7 +341,7 @@ QString sharedFolderUserName(uid_t user)
 void sharedFolderGive(const QString &path, uid_t user, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);
-    EXPECT_EQ(::lchown(native.constData(), user, user), 0) << native.constData();
+    EXPECT_TRUE(TestEnvironment::giveToUser(path, user)) << native.constData();
     if (!QFileInfo(path).isSymLink()) {
         EXPECT_EQ(::chmod(native.constData(), mode), 0) << native.constData();
     }

@@ -178,9 +178,7 @@ TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)
     // Checked as an ordinary owner: root may change any file's attributes.
     if (geteuid() == 0) {
         for (const QString &owned : {dir.path(), file})
-            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), TestEnvironment::OrdinaryUserId,
-                            TestEnvironment::OrdinaryUserId),
-                      0);
+            ASSERT_TRUE(TestEnvironment::giveToUser(owned));
     }
     EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser([&file] {
         const bool marked = FileAttributes::set(file, FileAttributes::ReadOnly)

@@ -490,7 +490,7 @@ TEST_F(ZipRestoreKeepsTest, ARestoreWhileAnotherUserSwapsItsWayWritesNothingWher
     const QString team = dir.filePath(QStringLiteral("team"));
     const QString mine = team + QStringLiteral("/mine");
     ASSERT_TRUE(QDir().mkpath(mine));
-    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(team));
     ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
 
     SwappingUser swapper(mine, docs);

@@ -3,6 +3,7 @@
 #include "platform/zip/zipselfextractor.h"
 #include "platform/zip/zipsettings.h"
 #include "tests/testmain/swappinguser.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -331,7 +332,7 @@ TEST_F(ZipSfxTest, TheDefaultFolderIsMadeNewWhateverSitsAtItsName)
             ASSERT_TRUE(QFile::link(victim, planted));
         } else {
             ASSERT_TRUE(QDir().mkpath(planted));
-            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65533, 65533), 0);
+            ASSERT_TRUE(TestEnvironment::giveToUser(planted, 65533));
             ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
         }
         const ZipTestTools::Run extracted = c.terminal
@@ -632,7 +633,7 @@ TEST_F(ZipSfxTest, AnotherUsersLinkOnTheWayToTheFolderIsNotFollowed)
         QDir(mine).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(mine));
         ASSERT_TRUE(QFile::link(mine, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.owner, c.owner), 0);
+        ASSERT_TRUE(TestEnvironment::giveToUser(link, c.owner));
         const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), link + QStringLiteral("/files")});
         if (c.followed) {
             EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
@@ -674,7 +675,7 @@ TEST_F(ZipSfxTest, WhileAnotherUserSwapsItsWayNothingIsWrittenWhereHisLinkLeads)
     const QString team = dir.filePath(QStringLiteral("team"));
     const QString mine = team + QStringLiteral("/mine");
     ASSERT_TRUE(QDir().mkpath(mine));
-    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(team));
     ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
 
     SwappingUser swapper(mine, docs);

@@ -23,6 +23,7 @@
 #include "program/mainwindow/frmmain.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,13 +267,13 @@ TEST_F(DiscRunTest, OnlyTheAutorunFileTheRunWroteGoesOnTheDisc)
         {"a link to the user's file",
          [&] {
              return QFile::link(secret, autorun)
-                 && ::lchown(QFile::encodeName(autorun).constData(), 65534, 65534) == 0;
+                 && TestEnvironment::giveToUser(autorun);
          },
          "the user's secret\n"},
         {"another user's file",
          [&] {
              write(autorun, "[autorun]\r\nOPEN=\"other.exe\"\r\n");
-             return ::lchown(QFile::encodeName(autorun).constData(), 65534, 65534) == 0;
+             return TestEnvironment::giveToUser(autorun);
          },
          "[autorun]\r\nOPEN=\"other.exe\"\r\n"},
     };

@@ -347,8 +347,7 @@ TEST_F(BackupTest, NativeWritingInASharedTemporaryFolderMakesAFolderOfItsOwn)
     const QStringList planted{"Data.z01", "Data.zip"};
     for (const QString &name : planted) {
         writeBackupFile(temp + "/" + name, "planted " + name.toUtf8());
-        if (::chown(QFile::encodeName(temp + "/" + name).constData(), TestEnvironment::OrdinaryUserId,
-                    TestEnvironment::OrdinaryUserId) != 0)
+        if (!TestEnvironment::giveToUser(temp + "/" + name))
             GTEST_SKIP() << "another user's file cannot be made here";
     }
     run.cd->nativeWrite = 1;

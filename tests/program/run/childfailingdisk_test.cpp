@@ -40,8 +40,7 @@ public:
         }
         // The loop device goes with the last unmount.
         m_mounted = RunFiles::tool("mount", {"-t", "ext2", "-o", "loop", image, path}) == 0;
-        if (!m_mounted || ::chown(QFile::encodeName(path).constData(), TestEnvironment::OrdinaryUserId,
-                                  TestEnvironment::OrdinaryUserId) != 0)
+        if (!m_mounted || !TestEnvironment::giveToUser(path))
             m_unusable = "no loop device can be mounted here";
     }
     ~FailingStick()

@@ -74,7 +74,7 @@ protected:
     {
         const QString folder = m_sharedRoot.path() + u'/' + name;
         EXPECT_TRUE(QDir().mkpath(folder));
-        EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), SecondUser, SecondUser), 0);
+        EXPECT_TRUE(TestEnvironment::giveToUser(folder, SecondUser));
         EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
         return folder;
     }
@@ -169,7 +169,7 @@ TEST_F(ChildHomeTest, AnotherUsersConfigurationsFolderIsHisWhateverItsMode)
         ASSERT_TRUE(asSecondUser({"mkdir", "-m", QString::number(mode, 8), configurations}));
         child.writeScheduled("Evil", {secret}, loot, "Loot.zip", 1, 0);
         const QString evil = child.configuration("Evil");
-        ASSERT_EQ(::chown(QFile::encodeName(evil).constData(), SecondUser, SecondUser), 0);
+        ASSERT_TRUE(TestEnvironment::giveToUser(evil, SecondUser));
         ASSERT_EQ(::chmod(QFile::encodeName(evil).constData(), 0644), 0);
 
         const QString said = "The configuration " + evil + " was not opened: the folder " + configurations
@@ -272,7 +272,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     python.start("python3", {"-c", script, archive});
     ASSERT_TRUE(python.waitForFinished(ChildProgram::GuardMilliseconds) && python.exitCode() == 0)
         << python.readAllStandardError().toStdString();
-    ASSERT_EQ(::chown(QFile::encodeName(archive).constData(), SecondUser, SecondUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(archive, SecondUser));
 
     QProcess program;
     ASSERT_TRUE(child.startAnother(program, {archive}));

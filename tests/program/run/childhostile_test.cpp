@@ -1110,7 +1110,7 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
     ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, loot + "/theirs.txt"}));
 
     const auto plant = [](const QString &path) {
-        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), OtherUser, OtherUser), 0);
+        EXPECT_TRUE(TestEnvironment::giveToUser(path, OtherUser));
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     };
     child.writeScheduled("Evil", {secret}, loot, "Loot.zip", 1, 0);
@@ -1195,7 +1195,7 @@ TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
     child.writeScheduled("Seed", {secret}, loot, "Loot.zip", 1, 0);
     const QString quick = templates + "/QuickBackup.ZVB";
     ASSERT_EQ(::rename(QFile::encodeName(child.configuration("Seed")).constData(), QFile::encodeName(quick).constData()), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(quick).constData(), OtherUser, OtherUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(quick, OtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(quick).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(templates).constData(), 01777), 0);
     const QByteArray planted = RunFiles::read(quick);
@@ -1302,7 +1302,7 @@ TEST_F(ChildHostileTest, TemplateDeleteRemovesOnlyTheUsersOwnTemplate)
     const QString theirs = templates + "/Theirs.ZVT";
     const QByteArray theirBytes = "[Template]\nDescription=theirs\n";
     RunFiles::write(theirs, theirBytes);
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser, OtherUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(theirs, OtherUser));
     const QString precious = child.folder("mine") + "/precious.txt";
     const QByteArray kept = "[Template]\nDescription=precious\n";
     RunFiles::write(precious, kept);

@@ -39,7 +39,7 @@ QString program()
 void giveTo(const QString &path, uid_t user)
 {
     if (ChildProgram::asOrdinaryUser())
-        [[maybe_unused]] const int result = ::lchown(QFile::encodeName(path).constData(), user, user);
+        TestEnvironment::giveToUser(path, user);
 }
 
 // The time of day a second from now (after any run that ended this second), and the day
@@ -163,9 +163,14 @@ QString ChildProgram::cannotMakeUpAccounts()
 QString ChildProgram::folder(const QString &relative) const
 {
     const QString path = m_world.filePath(relative);
+    // Every level made here belongs to the child's user; a level that was there keeps the
+    // owner and mode a test gave it.
+    QStringList made;
+    for (QString level = path; level.startsWith(m_world.path() + u'/') && !QFileInfo::exists(level);
+         level = QFileInfo(level).absolutePath())
+        made << level;
     QDir().mkpath(path);
-    // Every level made here belongs to the child's user.
-    for (QString level = path; level.startsWith(m_world.path() + u'/'); level = QFileInfo(level).absolutePath())
+    for (const QString &level : std::as_const(made))
         giveTo(level, m_user);
     return path;
 }
@@ -588,8 +593,7 @@ ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
     m_flag = QFileInfo("/sys/class/block/" + QFileInfo(device).fileName()).canonicalFilePath() + "/removable";
     m_flagHeld = ::mount(QFile::encodeName(one).constData(), QFile::encodeName(m_flag).constData(), nullptr, MS_BIND,
                          nullptr) == 0;
-    if (!m_flagHeld || ::chown(QFile::encodeName(path).constData(), TestEnvironment::OrdinaryUserId,
-                               TestEnvironment::OrdinaryUserId) != 0)
+    if (!m_flagHeld || !TestEnvironment::giveToUser(path))
         m_unusable = "no removable loop device can be mounted here";
 }
 

@@ -302,7 +302,7 @@ TEST_F(ChildRecordTest, AnotherUsersFileAtTheNameStopsNeitherKeepLastNorShowFile
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QString theirs = shared + "/Data.zip";
     RunFiles::write(theirs, "another user's file");
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65533, 65533), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(theirs, 65533));
     const QString source = child.folder("source");
     child.writeScheduled("Data", {source}, shared, "Data.zip", 0, 1);
     for (int generation = 1; generation <= 4; ++generation) {

@@ -170,7 +170,7 @@ TEST_F(ChildRestoreTest, ARestoreWritesOnlyInTheFolderItMadeWhileAnotherUserSwap
     child.handOver(docs);
     const QMap<QString, QByteArray> before = everythingIn(docs);
     const QString team = child.folder("team");
-    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), SecondUser, SecondUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(team, SecondUser));
     ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0777), 0);
     const QString mine = child.folder("team/mine");
 

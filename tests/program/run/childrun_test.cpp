@@ -64,8 +64,7 @@ void manualOnly(const QString &configuration)
     // Rewritten by this process: the child's user gets it back, so that the program can
     // record runs in it.
     if (ChildProgram::asOrdinaryUser())
-        [[maybe_unused]] const int result = ::chown(QFile::encodeName(configuration).constData(),
-                                                    TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
+        TestEnvironment::giveToUser(configuration);
 }
 
 // Starts the program again after the configuration's run was killed, the configuration
@@ -665,7 +664,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     EXPECT_FALSE(kept.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
-    ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
+    TestEnvironment::giveToUser(dest);
     ::chmod(folder.constData(), 0755);
 }
 

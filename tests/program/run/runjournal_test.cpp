@@ -1,6 +1,7 @@
 #include "program/run/pendingarchive.h"
 
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ TEST(RunJournalTest, ARunBeginsOnlyWithAJournalItMayTrust)
         {"another user's file", true,
          [](const QByteArray &name, const QByteArray &) {
              const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-             return fd >= 0 && ::fchown(fd, 65534, 65534) == 0 && ::close(fd) == 0;
+             return fd >= 0 && ::close(fd) == 0 && TestEnvironment::giveToUser(QFile::decodeName(name));
          },
          " is not to be trusted and was left as it is"},
     };

@@ -266,9 +266,7 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     const TestEnvironment::ReachableFolder reachable;
     const QString other = reachable.filePath("other");
     ASSERT_TRUE(QDir().mkdir(other));
-    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), TestEnvironment::OrdinaryUserId,
-                      TestEnvironment::OrdinaryUserId),
-              0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(other));
     ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0700), 0);
     const QString link = other + "/" + modCommon::ApplicationProperty();
     ASSERT_TRUE(QFile::link(socket, link));

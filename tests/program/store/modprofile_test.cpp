@@ -576,7 +576,7 @@ TEST_F(StoreTest, ATemplateSavedIntoARefusedFolderIsOneBoxNamingTheTemplatesFold
         GTEST_SKIP() << "another user's folder is made as root";
     const QString his = path("his");
     ASSERT_TRUE(QDir().mkpath(his));
-    ASSERT_EQ(::chown(QFile::encodeName(his).constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(his));
     ConfigHost host("frmTemplate");
     host.fill();
     RefusalNotice::setAttended(true);

@@ -284,7 +284,7 @@ TEST_F(ViewerOperations, DeletingKeepsTheArchivesOwnerAndMode)
     // Another owner, where this user may give files away.
     const bool root = ::geteuid() == 0;
     if (root) {
-        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+        ASSERT_TRUE(TestEnvironment::giveToUser(archive));
     }
     const struct stat before = statOf(archive);
     open(archive);

@@ -352,7 +352,7 @@ TEST_F(AppOptionsTest, TheFileTypesIconIsNeverAnotherUsersPicture)
             QFile file(given);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(planted) == planted.size());
         }
-        if (::chown(QFile::encodeName(given).constData(), c.owner, c.owner) != 0)
+        if (!TestEnvironment::giveToUser(given, c.owner))
             GTEST_SKIP() << "another user's file cannot be made here";
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.othersWrite ? 01777 : 0700), 0);
         QFile::remove(RunLog::applicationLogPath());
