@@ -460,7 +460,7 @@ TEST(SharedFolderTest, AFolderTheUserMayOnlyPassThroughIsOnTheWay)
     const QString mine = passage + "/mine";
     ASSERT_TRUE(QDir().mkpath(mine));
     ASSERT_EQ(::chmod(QFile::encodeName(passage).constData(), 0711), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+    ASSERT_TRUE(TestEnvironment::giveToUser(mine));
     EXPECT_TRUE(TestEnvironment::holdsAsOrdinaryUser([&] {
         SharedFolderFile::Refusal refused;
         QFile log;

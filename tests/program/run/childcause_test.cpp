@@ -4,6 +4,7 @@
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ TEST_F(ChildCauseTest, TheLevelOfTheDestinationAtFaultIsNamedWithItsCause)
         }
         if (!c.his.isEmpty()) {
             ASSERT_TRUE(QDir().mkpath(c.his));
-            ASSERT_EQ(::chown(QFile::encodeName(c.his).constData(), Other, Other), 0);
+            ASSERT_TRUE(TestEnvironment::giveToUser(c.his, Other));
             ASSERT_EQ(::chmod(QFile::encodeName(c.his).constData(), 0755), 0);
         }
         writeDocs(c.destination, c.keys);

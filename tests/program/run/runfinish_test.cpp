@@ -22,6 +22,7 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testclock.h"
 #include "tests/testmain/testdriveinfo.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -422,7 +423,7 @@ TEST_F(RunFinishTest, ALinkAtTheArchivesNameWhileItIsWrittenIsNamedWithWhoseItIs
         planted = run.window->XZip->ArchivePath();
         const QByteArray name = QFile::encodeName(planted);
         EXPECT_EQ(::symlink(QFile::encodeName(precious).constData(), name.constData()), 0);
-        EXPECT_EQ(::lchown(name.constData(), Other, Other), 0);
+        EXPECT_TRUE(TestEnvironment::giveToUser(planted, Other));
     }, Qt::DirectConnection);
     run.addSource(source);
     run.setDestination(dest, "Data.zip", 1);
