@@ -634,7 +634,9 @@ TEST_F(ZipDamageTest, SevenZipAesArchives)
         EXPECT_EQ(extractOf(archive, folder, QStringLiteral("PASS")).result, ZipResult::Success);
         EXPECT_TRUE(sameTrees(root, folder));
 
-        const Outcome wrong = testOf(archive, QStringLiteral("PAS"));
+        const QString pas = refusedPassword(archive);
+        ASSERT_FALSE(pas.isEmpty());
+        const Outcome wrong = testOf(archive, pas);
         EXPECT_EQ(wrong.result, ZipResult::CompletedWithErrors);
         EXPECT_EQ(wrong.warnings.count(ZipResult::WarnWrongPassword), wrong.warnings.size());
         EXPECT_EQ(wrong.warnings.size(), 7);
@@ -988,7 +990,9 @@ TEST_F(ZipDamageTest, SevenZipAesWithOtherMethods)
         const QString folder = path(method + QStringLiteral("-out"));
         EXPECT_EQ(extractOf(archive, folder, QStringLiteral("PASS")).result, ZipResult::Success);
         EXPECT_TRUE(sameTrees(theirs, folder));
-        const Outcome wrong = testOf(archive, QStringLiteral("PAS"));
+        const QString pas = refusedPassword(archive);
+        ASSERT_FALSE(pas.isEmpty());
+        const Outcome wrong = testOf(archive, pas);
         EXPECT_EQ(wrong.warnings, QList<int>(filesUnder(root).size(), ZipResult::WarnWrongPassword));
     }
 }
@@ -1064,7 +1068,9 @@ TEST_F(ZipDamageTest, WrongTraditionalPasswordThatPassesTheCheckByte)
     const QString passing = found.output.trimmed();
     ASSERT_TRUE(passing.startsWith(QStringLiteral("wrong"))) << found.output.toStdString();
     EXPECT_FALSE(unzipTests(archive, passing));
-    for (const QString &password : {passing, QStringLiteral("wrong")}) {
+    const QString refused = refusedPassword(archive);
+    ASSERT_FALSE(refused.isEmpty());
+    for (const QString &password : {passing, refused}) {
         SCOPED_TRACE(password.toStdString());
         const QList<int> told{password == passing ? ZipResult::WarnDamagedOrWrongPassword : ZipResult::WarnWrongPassword};
         EXPECT_EQ(testOf(archive, password).warnings, told);

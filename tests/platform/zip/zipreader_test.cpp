@@ -1169,7 +1169,9 @@ TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
         const QString wrong = path(QStringLiteral("wrong"));
         engine.setExtractFolder(wrong);
         engine.setUseStoredPaths(false);
-        engine.setArchivePassword(QStringLiteral("guess"));
+        const QString guess = refusedPassword(archive);
+        ASSERT_FALSE(guess.isEmpty());
+        engine.setArchivePassword(guess);
         QList<int> warnings;
         QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings << warning; });
         EXPECT_EQ(engine.StartUnzip(), ZipResult::NoFileRestoredPassword);

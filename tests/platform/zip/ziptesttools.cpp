@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
@@ -256,6 +257,17 @@ Outcome extractOf(const QString &archive, const QString &folder, const QString &
             return e.StartUnzip();
         },
         password);
+}
+
+QString refusedPassword(const QString &archive)
+{
+    for (int n = 0; n < 64; ++n) {
+        const QString candidate = QStringLiteral("wrong%1").arg(n);
+        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); }, candidate);
+        if (!test.warnings.isEmpty() && test.warnings.count(ZipResult::WarnWrongPassword) == test.warnings.size())
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace ZipTestTools

@@ -83,5 +83,10 @@ struct Outcome
 // Runs one operation on the archive, gathering its warnings and listed names.
 Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start, const QString &password = {});
 Outcome extractOf(const QString &archive, const QString &folder, const QString &password = {});
+// A wrong password that the engine refuses as wrong on every encrypted entry of the archive.
+// A wrong password passes the check of an entry's random header now and then (one time in
+// 256 under the traditional cipher), and then reads as damage: a test that wants it refused
+// takes its wrong password here.
+QString refusedPassword(const QString &archive);
 
 } // namespace ZipTestTools

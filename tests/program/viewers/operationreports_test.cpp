@@ -193,23 +193,7 @@ TEST_F(ViewerOperations, TestAsksAgainAfterAWrongPasswordAndCancelTestsNothing)
     writeFile(src + "/secret.txt", sampleText(40, 3));
     const QString archive = dir.filePath("secret.zip");
     ASSERT_EQ(run("zip", {"-q", "-P", "right", archive, "secret.txt"}, src).exitCode, 0);
-    // A wrong password may pass the check byte of the archive's random header and decrypt
-    // to damage: the wrong password is one the engine refuses as such.
-    const auto refusedAsWrong = [&archive](const QString &password) {
-        ZipEngine engine;
-        engine.setArchivePath(archive);
-        engine.setPassword(password);
-        bool refused = false;
-        QObject::connect(&engine, &ZipEngine::Warning,
-                         [&refused](const QString &, int warning) { refused |= warning == ZipResult::WarnWrongPassword; });
-        engine.StartTest();
-        return refused;
-    };
-    QString wrong;
-    for (int n = 0; wrong.isEmpty() && n < 64; ++n) {
-        if (const QString candidate = QStringLiteral("wrong%1").arg(n); refusedAsWrong(candidate))
-            wrong = candidate;
-    }
+    const QString wrong = ZipTestTools::refusedPassword(archive);
     ASSERT_FALSE(wrong.isEmpty());
     int asked = 0;
     const auto typed = [&](const QString &password) {
