@@ -69,12 +69,33 @@ std::deque<std::string> pathNames(const std::string &path)
 
 } // namespace
 
-int openFolderIn(int folder, const char *name, bool onTheWay)
+int openFolderIn(int folder, const char *name, bool onTheWay, NotAFolder *found)
 {
     const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES || !onTheWay)
+    if (fd >= 0 || (errno != EACCES && errno != ENOTDIR))
         return fd;
-    return ::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Whatever stands at the name now, held by one descriptor, so that what is said of it and
+    // what is opened are the same thing.
+    Descriptor seen{::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st;
+    if (seen.fd < 0 || ::fstat(seen.fd, &st) != 0)
+        return -1;
+    if (S_ISDIR(st.st_mode)) {
+        const int opened = ::openat(seen.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return opened >= 0 || errno != EACCES || !onTheWay ? opened : std::exchange(seen.fd, -1);
+    }
+    if (found) {
+        found->status = st;
+        found->linkTarget.clear();
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(PATH_MAX, '\0');
+            const ssize_t size = ::readlinkat(seen.fd, "", target.data(), target.size());
+            if (size > 0 && std::size_t(size) < target.size())
+                found->linkTarget = target.substr(0, std::size_t(size));
+        }
+    }
+    errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+    return -1;
 }
 
 int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused)
@@ -93,23 +114,21 @@ int openFolder(const std::string &path, bool make, unsigned mode, std::string &r
         const bool fromLink = linked > 0;
         linked -= fromLink ? 1 : 0;
         const bool onTheWay = !names.empty();
-        Descriptor next{openFolderIn(folder.fd, name.c_str(), onTheWay)};
+        NotAFolder found;
+        Descriptor next{openFolderIn(folder.fd, name.c_str(), onTheWay, &found)};
         if (next.fd < 0 && errno == ENOENT && make && !fromLink
             && (::mkdirat(folder.fd, name.c_str(), mode) == 0 || errno == EEXIST))
-            next.fd = openFolderIn(folder.fd, name.c_str(), onTheWay);
-        struct stat st;
-        if (next.fd < 0 && ::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            next.fd = openFolderIn(folder.fd, name.c_str(), onTheWay, &found);
+        if (next.fd < 0 && errno == ELOOP) {
             struct stat here;
-            const bool own = st.st_uid == ::geteuid() || st.st_uid == 0
+            const bool own = found.status.st_uid == ::geteuid() || found.status.st_uid == 0
                 || (::fstat(folder.fd, &here) == 0 && !othersCanWrite(here));
-            std::string target(PATH_MAX, '\0');
-            const ssize_t size = own ? ::readlinkat(folder.fd, name.c_str(), target.data(), target.size()) : -1;
-            if (size <= 0 || std::size_t(size) >= target.size() || ++links > MostFolderLinks) {
+            const std::string target = own ? found.linkTarget : std::string();
+            if (target.empty() || ++links > MostFolderLinks) {
                 refused = reached + '/' + name;
                 errno = ELOOP;
                 return -1;
             }
-            target.resize(std::size_t(size));
             if (target.front() == '/') {
                 folder = Descriptor{::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
                 reached.clear();

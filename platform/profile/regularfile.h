@@ -1,8 +1,7 @@
 #pragma once
 
 #include <string>
-
-struct stat;
+#include <sys/stat.h>
 
 // The one way an archive, a piece of one, or another file the user chose or the program
 // found in a folder is opened to be read by its path: without ever waiting for it (a
@@ -36,11 +35,22 @@ bool othersCanWrite(const struct stat &st);
 // why not: ELOOP for a link not followed, and `refused` then names it.
 int openFolder(const std::string &path, bool make, unsigned mode, std::string &refused);
 
+// What stood at a name where a folder was looked for and none was opened, as one look saw it.
+struct NotAFolder
+{
+    struct stat status{};
+    // Where a link there leads (empty for anything else).
+    std::string linkTarget;
+};
+
 // The folder `name` in the folder `folder` opened, never through a link (closed on exec), or
 // -1 with errno: for reading; or, when the user may pass through it but not list it (mode
 // 0711, as some homes and shares are) and `onTheWay` (more of the path lies below it), to
-// pass through only, as a path the system resolves would. Every walk down a path opens its
-// folders here.
-int openFolderIn(int folder, const char *name, bool onTheWay);
+// pass through only, as a path the system resolves would. When something else stands at the
+// name, errno is ELOOP for a link and ENOTDIR for anything else, and `found` holds it as that
+// same look saw it: a folder put back at the name meanwhile (another user exchanging it with a
+// link) is opened, never taken for what stood there a moment before. Every walk down a path,
+// and every opening of a folder without following a link, opens its folders here.
+int openFolderIn(int folder, const char *name, bool onTheWay = false, NotAFolder *found = nullptr);
 
 } // namespace RegularFile

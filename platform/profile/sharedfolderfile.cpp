@@ -116,7 +116,7 @@ public:
     FolderWalk(const FolderWalk &parent, const QByteArray &name)
         : m_path(parent.m_path + u'/' + QFile::decodeName(name))
         , m_makes(OpensOnly)
-        , m_fd(::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW))
+        , m_fd(RegularFile::openFolderIn(parent.m_fd, name.constData()))
         , m_error(m_fd < 0 ? errno : 0)
         , m_owners(m_fd)
         , m_inShared(m_owners.shared)
@@ -230,7 +230,8 @@ private:
             reached = QDir::cleanPath(reached + u'/' + next);
             m_inShared = m_owners.shared;
             const QByteArray name = QFile::encodeName(next);
-            const int opened = RegularFile::openFolderIn(m_fd, name.constData(), !names.isEmpty());
+            RegularFile::NotAFolder found;
+            const int opened = RegularFile::openFolderIn(m_fd, name.constData(), !names.isEmpty(), &found);
             m_error = opened < 0 ? errno : 0;
             const bool mayMake = !fromLink
                 && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.path.isEmpty())
@@ -248,8 +249,8 @@ private:
                 m_error = errno;
             }
             made = false;
-            if (opened < 0 && isLink(name)) {
-                if (const QString target = linkTarget(name); !target.isNull() && ++links <= MostLinks) {
+            if (opened < 0 && m_error == ELOOP) {
+                if (const QString target = linkTarget(found); !target.isNull() && ++links <= MostLinks) {
                     // Followed here, one folder at a time as the rest.
                     if (target.startsWith(u'/')) {
                         ::close(m_fd);
@@ -264,14 +265,9 @@ private:
                     linked += leadsTo.size();
                     continue;
                 }
-                struct stat link;
                 if (m_inShared)
                     m_refused = {Refusal::Link, reached, true,
-                                 ::fstatat(m_fd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && !usersOrRoots(link.st_uid)
-                                     ? qint64(link.st_uid)
-                                     : -1};
-                else
-                    m_error = ELOOP;
+                                 usersOrRoots(found.status.st_uid) ? -1 : qint64(found.status.st_uid)};
             }
             ::close(m_fd);
             m_fd = opened;
@@ -291,26 +287,13 @@ private:
     // leaves in `names` those below it; false when none is held on the way.
     bool startAtHeld(QStringList &names, QString &reached);
 
-    bool isLink(const QByteArray &name) const
+    // What the link found leads to, when it may be followed: in a folder others can write,
+    // only the user's own or root's; null otherwise.
+    QString linkTarget(const RegularFile::NotAFolder &found) const
     {
-        struct stat st;
-        return ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-    }
-
-    // What the link at `name` leads to, when it may be followed: in a folder others can
-    // write, only the user's own or root's; null otherwise.
-    QString linkTarget(const QByteArray &name) const
-    {
-        struct stat st;
-        if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)
-            || (m_inShared && !usersOrRoots(st.st_uid)))
+        if (found.linkTarget.empty() || (m_inShared && !usersOrRoots(found.status.st_uid)))
             return {};
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t size = ::readlinkat(m_fd, name.constData(), target.data(), target.size());
-        if (size <= 0 || size >= target.size())
-            return {};
-        target.truncate(size);
-        return QFile::decodeName(target);
+        return QFile::decodeName(QByteArray::fromStdString(found.linkTarget));
     }
 
     QString m_path;

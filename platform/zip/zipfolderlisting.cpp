@@ -1,5 +1,6 @@
 #include "platform/zip/zipfolderlisting.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/system/fileattributes.h"
 
 #include <QFile>
@@ -132,7 +133,7 @@ bool ZipFolderListing::read(const QByteArray &path, Key &key)
 ZipFolderListing::Folder ZipFolderListing::readFolder(const Task &task, std::vector<QByteArray> &found) const
 {
     Folder folder;
-    const int fd = task.fd >= 0 ? task.fd : ::open(task.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = task.fd >= 0 ? task.fd : RegularFile::openFolderIn(AT_FDCWD, task.path.constData());
     if (fd < 0)
         return folder;
     DIR *dir = m_abort ? nullptr : ::fdopendir(fd);

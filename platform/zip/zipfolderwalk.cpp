@@ -1,5 +1,6 @@
 #include "platform/zip/zipfolderwalk.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // The most folders of a path kept open (every worker keeps its own).
 constexpr size_t MaxOpen = 32;
 
@@ -20,23 +20,15 @@ constexpr size_t MaxOpen = 32;
 // never through a link.
 int openBelow(int parent, const QByteArray &name, bool make, ZipFolderWalk::Outcome &outcome, bool &made)
 {
-    int fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
+    int fd = RegularFile::openFolderIn(parent, name.constData());
     made = false;
     if (fd < 0 && errno == ENOENT && make) {
         made = ::mkdirat(parent, name.constData(), 0777) == 0;
         if (made || errno == EEXIST)
-            fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
+            fd = RegularFile::openFolderIn(parent, name.constData());
     }
-    if (fd >= 0) {
-        outcome = ZipFolderWalk::Opened;
-        return fd;
-    }
-    const int error = errno; // why the folder could not be had, for the caller
-    struct stat st;
-    const bool link = ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-    outcome = link ? ZipFolderWalk::ThroughLink : ZipFolderWalk::Failed;
-    errno = error;
-    return -1;
+    outcome = fd >= 0 ? ZipFolderWalk::Opened : errno == ELOOP ? ZipFolderWalk::ThroughLink : ZipFolderWalk::Failed;
+    return fd;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "program/run/modfolderfunctions.h"
 
 #include "platform/system/driveinfo.h"
+#include "platform/profile/regularfile.h"
 #include "platform/system/fileattributes.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ bool refused(int error)
 // Opens a folder below dirfd (or the path itself) without following a link.
 int openFolder(int dirfd, const char *name)
 {
-    return ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return RegularFile::openFolderIn(dirfd, name);
 }
 
 // The entries of an open folder in listing order, read without following links. The

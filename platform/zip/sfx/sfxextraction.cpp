@@ -205,7 +205,7 @@ bool SfxExtraction::open()
         m_target = asked + '-' + std::to_string(number);
     }
     // The folder made, opened in the folder above: not another put at its name meanwhile.
-    m_targetFd = ::openat(parent, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    m_targetFd = RegularFile::openFolderIn(parent, made.c_str());
     const int error = errno;
     ::close(parent);
     struct stat st;
@@ -252,7 +252,7 @@ int SfxExtraction::openParent(const std::vector<std::string> &parts)
         path += '/' + parts[i];
         if (::mkdirat(fd, parts[i].c_str(), 0755) == 0)
             m_made.insert(path);
-        const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = RegularFile::openFolderIn(fd, parts[i].c_str());
         ::close(fd);
         fd = next;
     }
@@ -304,7 +304,7 @@ bool SfxExtraction::extract(const SfxEntry &entry)
         for (const std::string &part : parts)
             path += '/' + part;
         const bool made = ::mkdirat(parent, parts.back().c_str(), 0700) == 0 || m_made.count(path) != 0;
-        const int fd = ::openat(parent, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = RegularFile::openFolderIn(parent, parts.back().c_str());
         ok = fd >= 0
             || fail(errno == ENAMETOOLONG ? writeFailure("the folder", errno) : "the folder cannot be created, or is a link");
         if (fd >= 0) {
@@ -328,7 +328,7 @@ void SfxExtraction::finish()
                      [](const Folder &a, const Folder &b) { return a.parts.size() > b.parts.size(); });
     for (const Folder &folder : m_folders) {
         const int parent = openParent(folder.parts);
-        const int fd = parent < 0 ? -1 : ::openat(parent, folder.parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = parent < 0 ? -1 : RegularFile::openFolderIn(parent, folder.parts.back().c_str());
         if (parent >= 0)
             ::close(parent);
         if (fd < 0)

@@ -14,11 +14,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,6 +483,61 @@ TEST(SharedFolderTest, AFolderTheUserMayOnlyPassThroughIsOnTheWay)
         ::close(below);
         return RegularFile::openFolder(QFile::encodeName(passage).toStdString(), false, 0755, why) < 0 && errno == EACCES;
     }));
+}
+
+// A folder exchanged again and again with a link (in one step, as another user can do where
+// he may rename) is either opened, the folder itself, or said to be a link with where it
+// leads, as one look saw it: never "not a folder" for a name where only a folder and a link
+// ever stand. A walk down a path through it, the user's own link, always arrives.
+TEST(SharedFolderTest, AFolderExchangedWithALinkIsOpenedOrSaidToBeTheLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir(base + "/mine", 0755), 0);
+    ASSERT_EQ(::mkdir(base + "/elsewhere", 0755), 0);
+    ASSERT_EQ(::symlink(base + "/elsewhere", base + "/swapped"), 0);
+    struct stat mine;
+    ASSERT_EQ(::stat(base + "/mine", &mine), 0);
+    const int folder = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+        while (!stop && ::renameat2(folder, "mine", folder, "swapped", RENAME_EXCHANGE) == 0)
+            ++swaps;
+    });
+    int opened = 0;
+    int links = 0;
+    QStringList wrong;
+    const std::string below = (base + "/mine").toStdString();
+    for (int look = 0; look < 20000 && wrong.size() < 5; ++look) {
+        RegularFile::NotAFolder found;
+        const int fd = RegularFile::openFolderIn(folder, "mine", false, &found);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == mine.st_ino)
+            ++opened;
+        else if (fd < 0 && errno == ELOOP && found.linkTarget == (base + "/elsewhere").toStdString())
+            ++links;
+        else
+            wrong << QStringLiteral("opened in the name's place: %1 (%2)").arg(fd).arg(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        std::string refused;
+        const int walked = RegularFile::openFolder(below, false, 0755, refused);
+        if (walked < 0)
+            wrong << QStringLiteral("walked: %1").arg(std::strerror(errno));
+        else
+            ::close(walked);
+    }
+    stop = true;
+    swapper.join();
+    ::close(folder);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    EXPECT_GT(swaps, 0);
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(links, 0);
 }
 
 // The program's own folders are made one level at a time, each in the folder above it:
