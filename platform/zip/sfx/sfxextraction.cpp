@@ -214,7 +214,7 @@ bool SfxExtraction::open()
         m_targetFd = -1;
         return fail("cannot create the folder " + m_target + ": another's folder was put at its name meanwhile");
     }
-    return m_targetFd >= 0 || fail(folderFailure(m_target, {}, error));
+    return m_targetFd >= 0 || fail(folderFailure(m_target, error == ELOOP ? m_target : std::string(), error));
 }
 
 bool SfxExtraction::targetInPlace() const
