@@ -66,6 +66,18 @@ QStringList filesHolding(const QString &folder, const QString &except, const QBy
     return holding;
 }
 
+// Makes the configuration, run by hand only so far, due at every start, and runs it at the
+// next log-on to its end; whether it ran.
+bool runAtNextLogOn(ChildProgram &child, const QString &name)
+{
+    const QString configuration = child.configuration(name);
+    if (!Profile::writeString(configuration, "When", "OptManual", "False")
+        || !Profile::writeString(configuration, "When", "OptAlways", "True"))
+        return false;
+    child.makeDue(name);
+    return child.start() && child.runToEnd(name);
+}
+
 // The built program given a Secret Service of the test's own, on a private bus open to
 // the program's user, and a configuration "Secret" that encrypts one file into
 // dest/Secret.zip and falls due as the program starts.
@@ -220,11 +232,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     EXPECT_EQ(items.first().value, password.toUtf8());
 
     // Due at the next log-on, the backup runs with the keyring's password.
-    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptManual", "False"));
-    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptAlways", "True"));
-    child.makeDue("Secret");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Secret"));
+    ASSERT_TRUE(runAtNextLogOn(child, "Secret"));
     const QStringList log = child.applicationLog();
     EXPECT_FALSE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();
@@ -320,11 +328,7 @@ TEST(ChildKeyringTest, WithoutASecretServiceThePasswordIsKeptInAFileOfTheUsersAl
         }
 
         // Due at the next log-on, the backup encrypts with the password.
-        ASSERT_TRUE(Profile::writeString(configuration, "When", "OptManual", "False"));
-        ASSERT_TRUE(Profile::writeString(configuration, "When", "OptAlways", "True"));
-        child.makeDue("Secret");
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Secret"));
+        ASSERT_TRUE(runAtNextLogOn(child, "Secret"));
         const QStringList log = child.applicationLog();
         EXPECT_EQ(child.stored("Secret", "Backup", "Status"), "OK") << log.join('\n').toStdString();
         ASSERT_TRUE(QFile::exists(archive)) << log.join('\n').toStdString();
