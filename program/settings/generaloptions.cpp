@@ -481,22 +481,23 @@ void GeneralOptions::SettingsSaved(const QString &pZVBFile)
     if (kept != Kept::Nowhere && inConfiguration
         && Profile::deleteKey(pZVBFile, GeneralSection, QStringLiteral("EncryptCodeText")))
         m_PasswordInConfiguration.clear();
-    const QString passwordFile = ShownName::escaped(PasswordFile::path());
     switch (kept) {
     case Kept::InKeyring:
     case Kept::StillInFile:
         break;
-    case Kept::PutInFile:
+    case Kept::PutInFile: {
+        const bool refused = ConfigurationPasswords::keyring().answers();
         MManipulateMsgBox::MessageBox(
             window(),
-            ConfigurationPasswords::keyring().answers()
-                ? QStringLiteral("The password could not be stored in the keyring, so it stays in the file ")
-                      + passwordFile + QStringLiteral(", which only you may read and write, until the keyring takes it.")
-                : QStringLiteral("The password is kept in the file ") + passwordFile
-                      + QStringLiteral(", which only you may read and write: no keyring (Secret Service) answers on this "
-                                       "desktop. It moves into the keyring as soon as one answers."),
+            (refused ? QStringLiteral("The password could not be stored in the keyring, so it stays in the file ")
+                     : QStringLiteral("The password is kept in the file "))
+                + ShownName::escaped(PasswordFile::path())
+                + (refused ? QStringLiteral(", which only you may read and write, until the keyring takes it.")
+                           : QStringLiteral(", which only you may read and write: no keyring (Secret Service) answers "
+                                            "on this desktop. It moves into the keyring as soon as one answers.")),
             MsgBoxStyle::OKOnly | MsgBoxStyle::Information);
         break;
+    }
     case Kept::Nowhere:
         MManipulateMsgBox::MessageBox(window(),
                                       inConfiguration ? QStringLiteral("The password could not be stored in the keyring; "
