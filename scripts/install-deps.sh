@@ -20,8 +20,8 @@ packages=(
   # Noto Sans, Liberation Sans)
   fonts-liberation fonts-dejavu-core fonts-noto-core
   # tools used only as test oracles (dbus-daemon: the private session bus the keyring's
-  # tests put their Secret Service on)
-  dbus-daemon zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
+  # tests put their Secret Service on; acl: setfacl, which lets another user write a folder)
+  dbus-daemon zip unzip attr acl p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace libarchive-tools
 )
 

@@ -21,9 +21,6 @@
 
 #include <utility>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace FileAssociations {
 
 namespace {
@@ -90,9 +87,7 @@ bool holdsAlready(const QString &path, const QByteArray &bytes)
 bool readOwnPicture(const QString &path, QByteArray &bytes)
 {
     QFile picture;
-    struct stat st;
-    if (!SharedFolderFile::openForReading(picture, path) || ::fstat(picture.handle(), &st) != 0
-        || RegularFile::othersCanWrite(st))
+    if (!SharedFolderFile::openForReading(picture, path) || RegularFile::othersCanWrite(picture.handle()))
         return false;
     bytes = picture.readAll();
     return picture.error() == QFileDevice::NoError;

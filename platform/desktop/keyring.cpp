@@ -88,6 +88,10 @@ Keyring::Result SystemKeyring::read(const QString &key, QString &secret)
 
 bool SystemKeyring::write(const QString &key, const QString &secret)
 {
+    // Storing into a locked keyring raises its unlock prompt, which the keyring library
+    // waits on: not where nobody may answer it.
+    if (!keyringPromptsAllowed() && SecretService::defaultCollectionLock() == SecretService::Lock::Locked)
+        return false;
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(secret);
@@ -100,4 +104,9 @@ bool SystemKeyring::remove(const QString &key)
     job->setKey(key);
     const QKeychain::Error error = run(job);
     return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+}
+
+bool SystemKeyring::answers()
+{
+    return SecretService::present();
 }

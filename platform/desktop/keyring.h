@@ -17,13 +17,17 @@ public:
     virtual bool write(const QString &key, const QString &secret) = 0;
     // Removes the entry under key; true also when there was none.
     virtual bool remove(const QString &key) = 0;
+    // Whether a keyring service answers at all: false where none runs (many light desktops
+    // run no Secret Service), as opposed to one that is locked or refuses.
+    virtual bool answers() = 0;
 };
 
 // The keyring of the user's session, reached through QtKeychain: entries under a service
 // name. Each call waits for its job in a local event loop that goes on serving the
 // windows, for a bounded time (then it fails). A locked keyring's unlock prompt is waited
-// on as long, and not raised at all where prompts are not allowed. Never falls back to
-// storing secrets in a plain file.
+// on as long, and not raised at all where prompts are not allowed (a read or a write then
+// fails at once). The keyring library's own fallback, secrets in a plain file, is never
+// used.
 class SystemKeyring : public Keyring
 {
 public:
@@ -36,6 +40,8 @@ public:
     Result read(const QString &key, QString &secret) override;
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
+    // Whether the session bus has a Secret Service, running or to be started on demand.
+    bool answers() override;
 
 private:
     QString m_service;

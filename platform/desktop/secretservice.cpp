@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -28,6 +29,18 @@ QDBusMessage secretServiceCall(const QString &method, const QVariantList &argume
 
 namespace SecretService {
 
+bool present()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface *const daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
+        return false;
+    if (daemon->isServiceRegistered(SecretServiceName))
+        return true;
+    const QDBusReply<QStringList> startable = daemon->activatableServiceNames();
+    return startable.isValid() && startable.value().contains(SecretServiceName);
+}
+
 Lock lockOf(const QMap<QString, QString> &attributes, QList<QDBusObjectPath> &locked)
 {
     locked.clear();
@@ -43,6 +56,25 @@ Lock lockOf(const QMap<QString, QString> &attributes, QList<QDBusObjectPath> &lo
     if (!locked.isEmpty())
         return Lock::Locked;
     return unlocked.isEmpty() ? Lock::Unknown : Lock::Unlocked;
+}
+
+Lock defaultCollectionLock()
+{
+    if (!present())
+        return Lock::Unknown;
+    const QDBusMessage alias = secretServiceCall(QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().size() != 1)
+        return Lock::Unknown;
+    const QString collection = qdbus_cast<QDBusObjectPath>(alias.arguments().at(0)).path();
+    if (collection.isEmpty() || collection == QLatin1String("/"))
+        return Lock::Unknown;
+    QDBusMessage get = QDBusMessage::createMethodCall(SecretServiceName, collection,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage locked = QDBusConnection::sessionBus().call(get, QDBus::Block, SecretServiceCallLimit);
+    if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().size() != 1)
+        return Lock::Unknown;
+    return qdbus_cast<QDBusVariant>(locked.arguments().at(0)).variant().toBool() ? Lock::Locked : Lock::Unlocked;
 }
 
 bool unlock(const QList<QDBusObjectPath> &items, int milliseconds)

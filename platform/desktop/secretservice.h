@@ -15,9 +15,15 @@ namespace SecretService {
 
 enum class Lock { Unlocked, Locked, Unknown };
 
+// Whether the session bus has the service: running, or one the bus starts when asked.
+bool present();
+
 // The lock of the items stored under the attributes: Locked (their paths in `locked`)
 // when any is; Unknown when no service answers or none is stored.
 Lock lockOf(const QMap<QString, QString> &attributes, QList<QDBusObjectPath> &locked);
+// The lock of the collection new items go to (the alias "default"); Unknown when no
+// service answers or it has none.
+Lock defaultCollectionLock();
 // Unlocks the items through the service's prompt, waiting for its answer at most
 // `milliseconds`; false when the prompt was dismissed, the service refused, or the time
 // ran out (the prompt is then dismissed).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace RegularFile {
@@ -40,13 +42,95 @@ struct Descriptor
     }
 };
 
+// The access ACL as the system keeps it in an extended attribute: a header (the format's
+// version) and entries of a tag, the permissions and a user's or group's number, each
+// field little-endian.
+constexpr const char *AccessAclAttribute = "system.posix_acl_access";
+constexpr std::uint32_t AccessAclVersion = 2;
+constexpr std::size_t AccessAclHeaderSize = 4;
+constexpr std::size_t AccessAclEntrySize = 8;
+enum AccessAclTag : std::uint16_t { AclNamedUser = 0x02, AclOwningGroup = 0x04, AclNamedGroup = 0x08 };
+constexpr std::uint16_t AclWrite = 0x02;
+
+// The field of `size` bytes at `bytes` of an ACL entry.
+std::uint32_t aclField(const unsigned char *bytes, std::size_t size)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The bytes of the access ACL of the file open at `fd` into `acl` (none where it has
+// none, or its file system keeps none); false when they cannot be read.
+bool readAccessAcl(int fd, std::string &acl)
+{
+    // A descriptor opened only to reach the file gives its attributes through its link in
+    // /proc, which leads to that file whatever has its name now.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    bool throughProc = false;
+    const auto get = [&](void *bytes, std::size_t size) {
+        if (!throughProc) {
+            const ssize_t got = ::fgetxattr(fd, AccessAclAttribute, bytes, size);
+            if (got >= 0 || errno != EBADF)
+                return got;
+            throughProc = true;
+        }
+        return ::getxattr(opened.c_str(), AccessAclAttribute, bytes, size);
+    };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            acl.clear();
+            return errno == ENODATA || errno == EOPNOTSUPP;
+        }
+        acl.assign(std::size_t(size), '\0');
+        const ssize_t read = get(acl.data(), acl.size());
+        if (read >= 0) {
+            acl.resize(std::size_t(read));
+            return true;
+        }
+        // Changed between the two looks: looked at again.
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
-bool othersCanWrite(const struct stat &st)
+Writers othersCanWrite(int fd)
 {
-    const bool otherOwner = st.st_uid != ::geteuid() && st.st_uid != 0;
-    const bool groupWrites = (st.st_mode & S_IWGRP) != 0 && !UsersGroup::isPrivate(st.st_gid);
-    return otherOwner || groupWrites || (st.st_mode & S_IWOTH) != 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)
+        return {Writers::OwnerOrMode};
+    // Where the file has an access ACL, the group's write bit is its mask: without it, no
+    // one the ACL names may write either.
+    if ((st.st_mode & S_IWGRP) == 0)
+        return {};
+    std::string acl;
+    if (!readAccessAcl(fd, acl))
+        return {Writers::OwnerOrMode};
+    if (acl.empty())
+        return UsersGroup::isPrivate(st.st_gid) ? Writers{} : Writers{Writers::OwnerOrMode};
+    const auto *bytes = reinterpret_cast<const unsigned char *>(acl.data());
+    if (acl.size() < AccessAclHeaderSize || (acl.size() - AccessAclHeaderSize) % AccessAclEntrySize != 0
+        || aclField(bytes, 4) != AccessAclVersion)
+        return {Writers::OwnerOrMode};
+    for (std::size_t at = AccessAclHeaderSize; at < acl.size(); at += AccessAclEntrySize) {
+        const auto tag = std::uint16_t(aclField(bytes + at, 2));
+        const auto permissions = std::uint16_t(aclField(bytes + at + 2, 2));
+        const auto id = aclField(bytes + at + 4, 4);
+        if ((permissions & AclWrite) == 0)
+            continue;
+        if (tag == AclNamedUser && id != ::geteuid() && id != 0)
+            return {Writers::AclUser, id};
+        if (tag == AclNamedGroup && !UsersGroup::isPrivate(gid_t(id)))
+            return {Writers::AclGroup, id};
+        if (tag == AclOwningGroup && !UsersGroup::isPrivate(st.st_gid))
+            return {Writers::OwnerOrMode};
+    }
+    return {};
 }
 
 namespace {
@@ -120,9 +204,7 @@ int openFolder(const std::string &path, bool make, unsigned mode, std::string &r
             && (::mkdirat(folder.fd, name.c_str(), mode) == 0 || errno == EEXIST))
             next.fd = openFolderIn(folder.fd, name.c_str(), onTheWay, &found);
         if (next.fd < 0 && errno == ELOOP) {
-            struct stat here;
-            const bool own = found.status.st_uid == ::geteuid() || found.status.st_uid == 0
-                || (::fstat(folder.fd, &here) == 0 && !othersCanWrite(here));
+            const bool own = found.status.st_uid == ::geteuid() || found.status.st_uid == 0 || !othersCanWrite(folder.fd);
             const std::string target = own ? found.linkTarget : std::string();
             if (target.empty() || ++links > MostFolderLinks) {
                 refused = reached + '/' + name;
@@ -156,10 +238,10 @@ int openForReading(const char *path)
     }
     const std::string folderPath = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
     const Descriptor folder{::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    struct stat st;
-    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0)
+    if (folder.fd < 0)
         return -1;
-    const bool shared = othersCanWrite(st);
+    const bool shared = bool(othersCanWrite(folder.fd));
+    struct stat st;
     // Looked at before it is opened: opening a device may act on it.
     if (::fstatat(folder.fd, name, &st, shared ? AT_SYMLINK_NOFOLLOW : 0) != 0)
         return -1;

@@ -19,11 +19,31 @@ namespace RegularFile {
 // link at the name was not followed. Nothing but a regular file is ever opened.
 int openForReading(const char *path);
 
-// Whether others than the program's user and root can write the folder or file as fstat
-// shows it (`st`): another user owns it, everyone may write it, or a group may that is not
-// the user's private group (see UsersGroup::isPrivate()). The one judgement of whether a
-// folder or file is the user's own: every other follows it.
-bool othersCanWrite(const struct stat &st);
+// Who besides the program's user and root may write a folder or file.
+struct Writers
+{
+    enum Kind {
+        Nobody,
+        // Another user owns it, everyone may write it, or a group may that is not the user's
+        // private group (see UsersGroup::isPrivate()).
+        OwnerOrMode,
+        // A user, or a group that is not the user's private group, whom an entry of its
+        // access ACL lets write it (its mask letting him too): `id`.
+        AclUser,
+        AclGroup,
+    };
+    Kind kind = Nobody;
+    unsigned id = 0;
+
+    explicit operator bool() const { return kind != Nobody; }
+};
+
+// Who besides the program's user and root can write the folder or file open at `fd` (any
+// descriptor of it, one opened only to reach it too), as its owner, mode and access ACL
+// show. An ACL that cannot be read where its mask lets others write counts as others
+// writing. The one judgement of whether a folder or file is the user's own: every other
+// follows it.
+Writers othersCanWrite(int fd);
 
 // The folder at `path` (a relative path from the current folder) opened to work in through
 // its descriptor (closed on exec), or -1: reached one folder at a time, each in the folder

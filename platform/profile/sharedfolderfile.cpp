@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,18 +44,46 @@ constexpr mode_t AnyFolderMode = 0777;
 // by whom the umask lets read it.
 constexpr mode_t UsersOwnFileMode = 0666 & ~mode_t(S_IWGRP | S_IWOTH);
 
-// The user `owner` named in parentheses after a space, as the account databases have him
-// (his number otherwise); empty when he is not known.
-QString ownerNamed(qint64 owner)
+// The user's name as the account databases have him, his number otherwise.
+QString userName(uid_t user)
 {
-    if (owner < 0)
-        return {};
     char buffer[4096];
     struct passwd account;
     struct passwd *found = nullptr;
-    if (::getpwuid_r(uid_t(owner), &account, buffer, sizeof buffer, &found) == 0 && found)
-        return QStringLiteral(" (%1)").arg(QFile::decodeName(account.pw_name));
-    return QStringLiteral(" (%1)").arg(owner);
+    if (::getpwuid_r(user, &account, buffer, sizeof buffer, &found) == 0 && found)
+        return QFile::decodeName(account.pw_name);
+    return QString::number(user);
+}
+
+// The group's name as the account databases have it, its number otherwise.
+QString groupName(gid_t group)
+{
+    std::vector<char> buffer(65536);
+    struct group entry;
+    struct group *found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QFile::decodeName(entry.gr_name);
+    return QString::number(group);
+}
+
+// The user `owner` named in parentheses after a space; empty when he is not known.
+QString ownerNamed(qint64 owner)
+{
+    return owner < 0 ? QString() : QStringLiteral(" (") + userName(uid_t(owner)) + u')';
+}
+
+// Whom the access ACL of a folder or file lets write `what` ("in it", "it"), in parentheses
+// after a space, where an ACL is why others may write it; empty otherwise.
+QString aclWriters(const RegularFile::Writers &writers, const QString &what)
+{
+    QString whom;
+    if (writers.kind == RegularFile::Writers::AclUser)
+        whom = QStringLiteral("the user ") + userName(uid_t(writers.id));
+    else if (writers.kind == RegularFile::Writers::AclGroup)
+        whom = QStringLiteral("the group ") + groupName(gid_t(writers.id));
+    else
+        return {};
+    return QStringLiteral(" (its access control list lets ") + whom + QStringLiteral(" write ") + what + u')';
 }
 
 } // namespace
@@ -64,7 +93,8 @@ QString ownerNamed(qint64 owner)
 // program runs or acts on asks more: see FolderWalk::distrust().)
 struct SharedFolderOwners
 {
-    bool shared = true;
+    // Who besides the user may write it: none where it is not shared.
+    RegularFile::Writers writers{RegularFile::Writers::OwnerOrMode};
     uid_t owner = ::geteuid();
     bool ownerAlone = false;
     bool sticky = false;
@@ -74,7 +104,7 @@ struct SharedFolderOwners
         struct stat st;
         if (folder < 0 || ::fstat(folder, &st) != 0)
             return;
-        shared = RegularFile::othersCanWrite(st);
+        writers = RegularFile::othersCanWrite(folder);
         owner = st.st_uid;
         ownerAlone = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         sticky = (st.st_mode & S_ISVTX) != 0;
@@ -119,7 +149,7 @@ public:
         , m_fd(RegularFile::openFolderIn(parent.m_fd, name.constData()))
         , m_error(m_fd < 0 ? errno : 0)
         , m_owners(m_fd)
-        , m_inShared(m_owners.shared)
+        , m_inShared(m_owners.writers)
         , m_othersFolder(parent.m_othersFolder)
         , m_othersInShared(parent.m_othersInShared)
     {
@@ -128,7 +158,7 @@ public:
             if (m_othersFolder.path.isEmpty())
                 m_othersFolder = others;
             if (m_othersInShared.path.isEmpty() && parent.m_inShared)
-                m_othersInShared = {Refusal::OthersFolderInShared, m_path, true, others.owner};
+                m_othersInShared = {Refusal::OthersFolderInShared, m_path, true, others.owner, parent.m_inShared};
         }
     }
     ~FolderWalk()
@@ -144,7 +174,7 @@ public:
     // The file's name in it.
     const char *name() const { return m_name.constData(); }
     // Whether others can write the file's folder: a link at the file's name is not followed.
-    bool inShared() const { return m_inShared; }
+    bool inShared() const { return bool(m_inShared); }
     // A link met on the way.
     const Refusal &refused() const { return m_refused; }
     // A link on the way, or another user's folder there: nothing in it is the user's to use.
@@ -171,17 +201,17 @@ public:
     Refusal judge(const struct stat &st) const
     {
         if (S_ISLNK(st.st_mode) && m_inShared)
-            return {Refusal::Link, m_path, false, usersOrRoots(st.st_uid) ? -1 : qint64(st.st_uid)};
-        if (m_owners.shared && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            return {Refusal::NotRegular, m_path};
-        if (m_owners.shared && !m_owners.takes(st.st_uid))
-            return {Refusal::OtherOwner, m_path, false, qint64(st.st_uid)};
+            return {Refusal::Link, m_path, false, usersOrRoots(st.st_uid) ? -1 : qint64(st.st_uid), m_inShared};
+        if (m_owners.writers && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return {Refusal::NotRegular, m_path, false, -1, m_owners.writers};
+        if (m_owners.writers && !m_owners.takes(st.st_uid))
+            return {Refusal::OtherOwner, m_path, false, qint64(st.st_uid), m_owners.writers};
         return {};
     }
-    // Why the file as `st` shows it is not trusted to be run or acted on: another user's
-    // folder on the way is his whatever its mode, and only the user's own (or root's) file
-    // is trusted.
-    Refusal distrust(const struct stat &st) const
+    // Why the file as `st` shows it (opened at `file` to be looked at) is not trusted to be
+    // run or acted on: another user's folder on the way is his whatever its mode, and only
+    // the user's own (or root's) file is trusted.
+    Refusal distrust(const struct stat &st, int file) const
     {
         if (const Refusal refused = refusedChain(); refused.refused())
             return refused;
@@ -191,10 +221,12 @@ public:
             return {Refusal::NotRegular, m_path};
         if (!usersOrRoots(st.st_uid) && !S_ISLNK(st.st_mode))
             return {Refusal::OtherOwner, m_path, false, qint64(st.st_uid)};
-        if (S_ISREG(st.st_mode) && RegularFile::othersCanWrite(st))
-            return {Refusal::WritableByOthers, m_path};
-        if (m_owners.shared && !m_owners.sticky)
-            return {Refusal::OpenFolder, m_path};
+        if (S_ISREG(st.st_mode)) {
+            if (const RegularFile::Writers writers = RegularFile::othersCanWrite(file))
+                return {Refusal::WritableByOthers, m_path, false, -1, writers};
+        }
+        if (m_owners.writers && !m_owners.sticky)
+            return {Refusal::OpenFolder, m_path, false, -1, m_owners.writers};
         return {};
     }
     // Why what is at the file's name now is not taken; none when nothing is there.
@@ -228,7 +260,7 @@ private:
             linked = qMax<qsizetype>(linked - 1, 0);
             const QString above = reached;
             reached = QDir::cleanPath(reached + u'/' + next);
-            m_inShared = m_owners.shared;
+            m_inShared = m_owners.writers;
             const QByteArray name = QFile::encodeName(next);
             RegularFile::NotAFolder found;
             const int opened = RegularFile::openFolderIn(m_fd, name.constData(), !names.isEmpty(), &found);
@@ -267,7 +299,7 @@ private:
                 }
                 if (m_inShared)
                     m_refused = {Refusal::Link, reached, true,
-                                 usersOrRoots(found.status.st_uid) ? -1 : qint64(found.status.st_uid)};
+                                 usersOrRoots(found.status.st_uid) ? -1 : qint64(found.status.st_uid), m_inShared};
             }
             ::close(m_fd);
             m_fd = opened;
@@ -277,10 +309,10 @@ private:
                 if (m_othersFolder.path.isEmpty())
                     m_othersFolder = others;
                 if (m_othersInShared.path.isEmpty() && m_inShared)
-                    m_othersInShared = {Refusal::OthersFolderInShared, reached, true, others.owner};
+                    m_othersInShared = {Refusal::OthersFolderInShared, reached, true, others.owner, m_inShared};
             }
         }
-        m_inShared = m_owners.shared;
+        m_inShared = m_owners.writers;
     }
 
     // Takes a descriptor of the deepest folder held whose path `names` begin with, and
@@ -302,7 +334,9 @@ private:
     int m_fd = -1;
     int m_error = 0;
     SharedFolderOwners m_owners{-1};
-    bool m_inShared = false;
+    // Who besides the user may write the folder the walk is in (the file's, once walked):
+    // nobody where only the user can.
+    RegularFile::Writers m_inShared;
     Refusal m_refused;
     // The first folder on the way (the folder opened included) that is neither the user's
     // nor root's, as the folder it was reached as; none when there was none.
@@ -355,10 +389,14 @@ bool FolderWalk::startAtHeld(QStringList &names, QString &reached)
     return true;
 }
 
-bool othersCanWrite(const QString &folder)
+RegularFile::Writers othersCanWrite(const QString &folder)
 {
-    struct stat st;
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && RegularFile::othersCanWrite(st);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const RegularFile::Writers writers = RegularFile::othersCanWrite(fd);
+    ::close(fd);
+    return writers;
 }
 
 Refusal refusal(const QString &path)
@@ -368,21 +406,45 @@ Refusal refusal(const QString &path)
 
 namespace {
 
+// What has a name in a folder, held by one descriptor that opens nothing: what is judged of
+// it is what one look saw. `fd` is -1 when nothing has the name.
+struct NameLooked
+{
+    NameLooked(int folder, const char *name)
+        : fd(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (fd >= 0 && ::fstat(fd, &status) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~NameLooked()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    NameLooked(const NameLooked &) = delete;
+    NameLooked &operator=(const NameLooked &) = delete;
+
+    int fd;
+    struct stat status = {};
+};
+
 // Why the file at `path` is not trusted, after `links` links were followed to it.
 Refusal untrustedAfter(const QString &path, int links)
 {
     const FolderWalk walk(path);
-    struct stat st;
     if (walk.refusedChain().refused() || walk.folder() < 0)
         return walk.refusedChain();
-    if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    const NameLooked file(walk.folder(), walk.name());
+    if (file.fd < 0)
         return {};
-    if (const Refusal refused = walk.distrust(st); refused.refused() || !S_ISLNK(st.st_mode))
+    if (const Refusal refused = walk.distrust(file.status, file.fd); refused.refused() || !S_ISLNK(file.status.st_mode))
         return refused;
     // A link where only the user can write is the user's own: what it leads to is judged
     // the same way, its folders included.
     QByteArray target(PATH_MAX, '\0');
-    const ssize_t size = ::readlinkat(walk.folder(), walk.name(), target.data(), target.size());
+    const ssize_t size = ::readlinkat(file.fd, "", target.data(), target.size());
     if (size <= 0 || size >= target.size() || links >= 40)
         return {Refusal::NotRegular, walk.path()};
     target.truncate(size);
@@ -826,38 +888,43 @@ QStringList Folder::names(const QString &pattern, Listing listing) const
 QString refusalText(const QString &what, const QString &path, const Refusal &refused)
 {
     QString why;
+    // The folder others can write that the refusal is about, and an ACL that lets them.
+    const QString sharedFolder = QStringLiteral("a folder others can write") + aclWriters(refused.writers, QStringLiteral("in it"));
     switch (refused.kind) {
     case Refusal::None:
         return {};
     case Refusal::Link:
-        why = QStringLiteral(" is a symbolic link in a folder others can write; it was not followed.")
+        why = QStringLiteral(" is a symbolic link in ") + sharedFolder + QStringLiteral("; it was not followed.")
             + (refused.owner < 0 ? QString()
                                  : QStringLiteral(" The link belongs to another user%1.").arg(ownerNamed(refused.owner)));
         break;
     case Refusal::NotRegular:
-        why = QStringLiteral(" is not a regular file (a named pipe or device) in a folder others can write; "
-                             "it was not opened.");
+        why = QStringLiteral(" is not a regular file (a named pipe or device) in ") + sharedFolder
+            + QStringLiteral("; it was not opened.");
         break;
     case Refusal::OtherOwner:
-        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write; it was not opened.")
-                  .arg(ownerNamed(refused.owner));
+        why = QStringLiteral(" belongs to another user") + ownerNamed(refused.owner) + QStringLiteral(" and lies in ")
+            + sharedFolder + QStringLiteral("; it was not opened.");
         break;
     case Refusal::OthersFolder:
         why = QStringLiteral(" belongs to another user%1, whatever its mode; nothing in it is used.")
                   .arg(ownerNamed(refused.owner));
         break;
     case Refusal::OpenFolder:
-        why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit, where anyone may put a "
-                             "file in its place; it was not used.");
+        why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit")
+            + aclWriters(refused.writers, QStringLiteral("in it"))
+            + QStringLiteral(", where anyone may put a file in its place; it was not used.");
         break;
-    case Refusal::WritableByOthers:
-        why = QStringLiteral(" may be written by others than you (a group that is not yours alone, or everyone); "
-                             "it was not used.");
+    case Refusal::WritableByOthers: {
+        const QString acl = aclWriters(refused.writers, QStringLiteral("it"));
+        why = QStringLiteral(" may be written by others than you")
+            + (acl.isEmpty() ? QStringLiteral(" (a group that is not yours alone, or everyone)") : acl)
+            + QStringLiteral("; it was not used.");
         break;
+    }
     case Refusal::OthersFolderInShared:
-        why = QStringLiteral(" belongs to another user%1 and lies in a folder others can write, where he may have "
-                             "made it first; nothing is written in it.")
-                  .arg(ownerNamed(refused.owner));
+        why = QStringLiteral(" belongs to another user") + ownerNamed(refused.owner) + QStringLiteral(" and lies in ")
+            + sharedFolder + QStringLiteral(", where he may have made it first; nothing is written in it.");
         break;
     }
     if (!refused.onTheWay || QDir::cleanPath(refused.path) == QDir::cleanPath(path))

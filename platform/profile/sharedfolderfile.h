@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/profile/regularfile.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -40,12 +42,17 @@ struct Refusal
     // Whose `path` is, where that is why (OtherOwner, OthersFolder, OthersFolderInShared),
     // or whose a Link is when not the user's nor root's; -1 otherwise.
     qint64 owner = -1;
+    // Who else may write the file (WritableByOthers), or the folder others can write that
+    // the refusal is about (Link, NotRegular, OtherOwner, OpenFolder, OthersFolderInShared):
+    // an ACL that lets him is named.
+    RegularFile::Writers writers;
 
     bool refused() const { return kind != None; }
 };
 
-// Whether the folder at `folder` can be written by others than the user (and root).
-bool othersCanWrite(const QString &folder);
+// Who besides the user (and root) can write the folder at `folder`; nobody when it is
+// missing.
+RegularFile::Writers othersCanWrite(const QString &folder);
 // Why `path` is not to be opened as it stands, looked at without opening it: a link on
 // its way in a folder others can write, or a file there not regular or another's.
 Refusal refusal(const QString &path);

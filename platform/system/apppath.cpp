@@ -29,8 +29,8 @@ SharedFolderFile::Refusal judgedBesideProgram()
         return {};
     if (const SharedFolderFile::Refusal refused = SharedFolderFile::ownFolderRefusal(folder); refused.refused())
         return refused;
-    if (SharedFolderFile::othersCanWrite(folder))
-        return {SharedFolderFile::Refusal::WritableByOthers, folder};
+    if (const RegularFile::Writers writers = SharedFolderFile::othersCanWrite(folder))
+        return {SharedFolderFile::Refusal::WritableByOthers, folder, false, -1, writers};
     return {};
 }
 

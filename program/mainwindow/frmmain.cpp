@@ -819,7 +819,7 @@ void frmMain::DoConfigDelete()
     else {
         delete selected.first();
         // Its archive password goes with it.
-        ConfigurationPasswords::store(file, QString());
+        ConfigurationPasswords::forget(file);
     }
     // The deleted configuration was open for editing: the file is gone, nothing to save.
     if (modProfile::ZVBFile == file && RunState::EditingBackup) {

@@ -4,7 +4,9 @@
 
 #include "platform/controls/folderview.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/settings/pageicons.h"
 #include "program/settings/storedlines.h"
@@ -13,6 +15,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
+#include "program/store/passwordfile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
@@ -375,6 +378,7 @@ void GeneralOptions::setAppendLog(bool value) { optAppend[value ? 0 : 1]->setChe
 void GeneralOptions::LoadSettings(const QString &pZVBFile)
 {
     m_PasswordUnread.clear();
+    m_PasswordInConfiguration.clear();
     const auto file = readConfiguration(pZVBFile);
     if (!file)
         return;
@@ -387,9 +391,11 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
     setPathforTemp(flag("PathForTemp"));
     setPathForTempText(text("PathForTempText"));
     setEncryptCode(flag("EncryptCode"));
-    // A file written before the keyring kept passwords still holds the password; its
-    // next save moves it into the keyring. A keyring that cannot be read leaves it empty.
+    // A file written before the keyring kept passwords still holds the password; a save
+    // moves it into the keyring (or the user-only file). A keyring that cannot be read
+    // leaves it empty.
     QString password = text("EncryptCodeText");
+    m_PasswordInConfiguration = password;
     if (password.isEmpty() && EncryptCode() != 0) {
         // None stored is the missing password the checks name; a keyring that did not
         // answer is said as such.
@@ -440,7 +446,10 @@ void GeneralOptions::SaveSettings(IniFile &document)
     write("PathForTemp", QString::number(PathforTemp()));
     write("PathForTempText", PathForTempText());
     write("EncryptCode", QString::number(EncryptCode()));
-    // The password goes to the keyring once the file is written (SettingsSaved).
+    // The password goes to the keyring once the file is written (SettingsSaved); one the
+    // file held already stays in it until it is kept there.
+    if (keepsPasswordInConfiguration())
+        write("EncryptCodeText", EncryptCodeText());
     write("CommentCK", QString::number(CommentCK()));
     write("CommentText", StoredLines::encode(CommentText()));
     write("chkWipeTarget", QString::number(chkWipeTarget()));
@@ -452,14 +461,51 @@ void GeneralOptions::SaveSettings(IniFile &document)
     write("LogFileName", LogFileName());
 }
 
+bool GeneralOptions::keepsPasswordInConfiguration() const
+{
+    return EncryptCode() != 0 && !m_PasswordInConfiguration.isEmpty() && EncryptCodeText() == m_PasswordInConfiguration;
+}
+
 void GeneralOptions::SettingsSaved(const QString &pZVBFile)
 {
+    using ConfigurationPasswords::Kept;
     const QString password = EncryptCode() != 0 ? EncryptCodeText() : QString();
     // Without a password nothing is lost when the keyring cannot be reached (an old
     // entry only stays where it was), so only a password that was not kept is told.
-    if (!ConfigurationPasswords::store(pZVBFile, password) && !password.isEmpty())
-        MManipulateMsgBox::MessageBox(window(), QStringLiteral("The password could not be stored in the keyring."),
+    if (password.isEmpty()) {
+        ConfigurationPasswords::forget(pZVBFile);
+        return;
+    }
+    const bool inConfiguration = keepsPasswordInConfiguration();
+    const Kept kept = ConfigurationPasswords::store(pZVBFile, password);
+    if (kept != Kept::Nowhere && inConfiguration
+        && Profile::deleteKey(pZVBFile, GeneralSection, QStringLiteral("EncryptCodeText")))
+        m_PasswordInConfiguration.clear();
+    switch (kept) {
+    case Kept::InKeyring:
+    case Kept::StillInFile:
+        break;
+    case Kept::PutInFile: {
+        const bool refused = ConfigurationPasswords::keyring().answers();
+        MManipulateMsgBox::MessageBox(
+            window(),
+            (refused ? QStringLiteral("The password could not be stored in the keyring, so it stays in the file ")
+                     : QStringLiteral("The password is kept in the file "))
+                + ShownName::escaped(PasswordFile::path())
+                + (refused ? QStringLiteral(", which only you may read and write, until the keyring takes it.")
+                           : QStringLiteral(", which only you may read and write: no keyring (Secret Service) answers "
+                                            "on this desktop. It moves into the keyring as soon as one answers.")),
+            MsgBoxStyle::OKOnly | MsgBoxStyle::Information);
+        break;
+    }
+    case Kept::Nowhere:
+        MManipulateMsgBox::MessageBox(window(),
+                                      inConfiguration ? QStringLiteral("The password could not be stored in the keyring; "
+                                                                       "it stays in the configuration file, as it was.")
+                                                      : QStringLiteral("The password could not be stored in the keyring."),
                                       MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+        break;
+    }
 }
 
 void GeneralOptions::SetXZip(ZipEngine &engine)

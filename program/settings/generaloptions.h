@@ -140,4 +140,10 @@ private:
     // Why the loaded configuration's password is missing when the keyring did not give
     // it; empty when it was read or none was needed.
     QString m_PasswordUnread;
+    // The password the loaded configuration file itself holds (written before passwords
+    // were kept elsewhere); empty when it holds none. It stays there until it is kept
+    // elsewhere.
+    QString m_PasswordInConfiguration;
+    // Whether the password to save is the one the configuration file holds.
+    bool keepsPasswordInConfiguration() const;
 };

@@ -1,5 +1,7 @@
 #include "program/store/configurationpasswords.h"
 
+#include "program/store/passwordfile.h"
+
 #include <QFileInfo>
 
 namespace ConfigurationPasswords {
@@ -11,14 +13,36 @@ QString key(const QString &pZVBFile)
 
 Keyring::Result read(const QString &pZVBFile, QString &password)
 {
-    return keyring().read(key(pZVBFile), password);
+    const QString entry = key(pZVBFile);
+    if (PasswordFile::read(entry, password) != Keyring::Result::Found)
+        return keyring().read(entry, password);
+    if (keyring().answers() && keyring().write(entry, password))
+        PasswordFile::remove(entry);
+    return Keyring::Result::Found;
 }
 
-bool store(const QString &pZVBFile, const QString &password)
+Kept store(const QString &pZVBFile, const QString &password)
 {
-    if (password.isEmpty())
-        return keyring().remove(key(pZVBFile));
-    return keyring().write(key(pZVBFile), password);
+    const QString entry = key(pZVBFile);
+    QString inFile;
+    const bool keptInFile = PasswordFile::read(entry, inFile) == Keyring::Result::Found;
+    if (keyring().write(entry, password)) {
+        if (keptInFile)
+            PasswordFile::remove(entry);
+        return Kept::InKeyring;
+    }
+    if (!keptInFile && keyring().answers())
+        return Kept::Nowhere;
+    if (keptInFile && inFile == password)
+        return Kept::StillInFile;
+    return PasswordFile::write(entry, password) ? Kept::PutInFile : Kept::Nowhere;
+}
+
+void forget(const QString &pZVBFile)
+{
+    const QString entry = key(pZVBFile);
+    PasswordFile::remove(entry);
+    keyring().remove(entry);
 }
 
 } // namespace ConfigurationPasswords

@@ -182,9 +182,10 @@ void frmTemplateList::cmdClone_Click()
     if (writeClone(source, target, QStringLiteral("Clone of ") + sourceName)) {
         // The archive password is kept by file, not in it: the clone takes the source's.
         QString password;
-        if (ConfigurationPasswords::read(source, password) != Keyring::Result::Found)
-            password.clear();
-        ConfigurationPasswords::store(target, password);
+        if (ConfigurationPasswords::read(source, password) == Keyring::Result::Found && !password.isEmpty())
+            ConfigurationPasswords::store(target, password);
+        else
+            ConfigurationPasswords::forget(target);
     } else {
         showFailure(QStringLiteral("The template ") + ShownName::escaped(sourceName) +
                     QStringLiteral(" could not be copied to ") + ShownName::escaped(target) + u'.');
@@ -215,7 +216,7 @@ void frmTemplateList::cmdDelete_Click()
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, {}, true) != MsgBoxStyle::Yes)
         return;
     if (SharedFolderFile::remove(path))
-        ConfigurationPasswords::store(path, QString());
+        ConfigurationPasswords::forget(path);
     else
         showFailure(QStringLiteral("The template ") + ShownName::escaped(path) + QStringLiteral(" could not be deleted (") +
                     qt_error_string(errno) + QStringLiteral(")."));

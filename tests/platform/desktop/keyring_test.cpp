@@ -146,4 +146,23 @@ TEST_F(SessionKeyringTest, ALockedKeyringFailsTheReadWithoutWaitingOnItsPrompt)
     EXPECT_EQ(secret, "untouched");
 }
 
+// Storing into a locked keyring asks for it to be unlocked, which the keyring library
+// waits on: where prompts are not allowed (a run at log-on moving a password into the
+// keyring) the write fails at once, no prompt raised, and nothing is stored.
+TEST_F(SessionKeyringTest, ALockedKeyringFailsTheWriteAtOnceWhereNoPromptIsAllowed)
+{
+    SystemKeyring keyring("Pendrel");
+    m_service->locked = true;
+    SystemKeyring::allowPrompts(false);
+    EXPECT_FALSE(keyring.write("Data.ZVB", "kept"));
+    EXPECT_EQ(m_service->calls("Prompt"), 0);
+    EXPECT_EQ(m_service->calls("Unlock"), 0);
+    EXPECT_EQ(m_service->items().size(), 0);
+
+    // Unlocked, the same write stores it.
+    m_service->locked = false;
+    EXPECT_TRUE(keyring.write("Data.ZVB", "kept"));
+    EXPECT_EQ(heldUnder("Data.ZVB"), "kept");
+}
+
 } // namespace

@@ -7,10 +7,11 @@
 // where a folder made and held (SharedFolderFile::Folder) is reached by its descriptor.
 // A new one fails the check until it goes through the door or is listed with its reason.
 // Likewise every judgement of whose a file or folder is and who may write it (its owner,
-// group, write and sticky bits, the user's own number, the account databases): one door
-// says what is the user's own (RegularFile::othersCanWrite(), which takes the user's private
-// group as the user's, and SharedFolderFile's walks built on it); anything else that looks
-// is listed here with why it judges no trust.
+// group, write and sticky bits, its access control list, the user's own number, the account
+// databases): one door says what is the user's own (RegularFile::othersCanWrite(), which
+// takes the user's private group as the user's and reads the access ACL, and
+// SharedFolderFile's walks built on it); anything else that looks is listed here with why
+// it judges no trust.
 #include "tests/testmain/testenvironment.h"
 
 #include <QDirIterator>
@@ -143,8 +144,12 @@ const FileDoorException FileDoorExceptions[] = {
     {"shortcutbar/control/ctxbrenlow_input.cpp", "remove", 1, "takes a tooltip off the bar: no file"},
 };
 
-// The lines of a source's code: its comments taken out, its strings and characters emptied.
-QStringList fileDoorCode(const QString &source)
+// Whether the strings of a source's code are emptied, or kept as they are written.
+enum class FileDoorStrings { Emptied, Kept };
+
+// The lines of a source's code: its comments taken out, its strings and characters emptied
+// (or kept).
+QStringList fileDoorCode(const QString &source, FileDoorStrings strings = FileDoorStrings::Emptied)
 {
     // Read from the left, so that quotes in a comment and slashes in a string are what they are.
     static const QRegularExpression token(QStringLiteral(R"---(R"([^(\s]*)\([\s\S]*?\)\1"|"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)+'|//[^\n]*|/\*[\s\S]*?\*/)---"));
@@ -156,6 +161,8 @@ QStringList fileDoorCode(const QString &source)
         const QString text = found.captured();
         if (text.startsWith(u'/'))
             code += QString(text.count(u'\n'), u'\n');
+        else if (strings == FileDoorStrings::Kept)
+            code += text;
         else if (text.startsWith(u'\''))
             code += QStringLiteral("''");
         else
@@ -447,10 +454,14 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
 
 // Where whose a file is, or who may write it, is looked at: an owner or group, a write
 // bit of the group or others, the sticky bit, the user's own number, the account
-// databases.
+// databases, an access control list through the ACL library.
 const char *const TrustRulePattern =
     R"(\bst_[ug]id\b|\bS_IW(?:GRP|OTH)\b|\bS_ISVTX\b|\bWrite(?:Group|Other)\b|\b(?:ownerId|groupId)\s*\()"
-    R"(|(?<![\w.>])(?:::)?get(?:e?uid|pw(?:uid|nam|ent)|gr(?:gid|nam|ent))(?:_r)?\s*\()";
+    R"(|(?<![\w.>])(?:::)?get(?:e?uid|pw(?:uid|nam|ent)|gr(?:gid|nam|ent))(?:_r)?\s*\()"
+    R"(|\bacl_(?:get|to|from|calc|valid)_?\w*\s*\(|\bACL_(?:USER|GROUP|MASK|OTHER)(?:_OBJ)?\b)";
+
+// An access control list read as the extended attribute that holds it, named in a string.
+const char *const TrustAttributePattern = R"(\bposix_acl_(?:access|default)\b)";
 
 // The door: the one judgement of what is the user's own, its private group, and the walks
 // that judge files and folders by it.
@@ -473,11 +484,13 @@ const FileDoorException TrustRuleExceptions[] = {
 QStringList trustRuleLines(const QString &source)
 {
     static const QRegularExpression judgement(QString::fromLatin1(TrustRulePattern));
+    static const QRegularExpression attribute(QString::fromLatin1(TrustAttributePattern));
     const QStringList code = fileDoorCode(source);
+    const QStringList withStrings = fileDoorCode(source, FileDoorStrings::Kept);
     const QStringList lines = source.split(u'\n');
     QStringList found;
     for (qsizetype number = 0; number < code.size(); ++number) {
-        if (code.at(number).contains(judgement))
+        if (code.at(number).contains(judgement) || withStrings.value(number).contains(attribute))
             found << QString::number(number + 1) + QStringLiteral(": ") + lines.value(number).trimmed();
     }
     return found;
@@ -538,7 +551,13 @@ TEST(FileDoorTest, TheScanSeesEachJudgementOfWhoseAFileIs)
         {"    ::getpwuid_r(user, &account, buffer, size, &found);", true},
         {"    const struct group *entry = getgrgid(gid);", true},
         {"    while (const struct passwd *other = ::getpwent())", true},
-        {"    if (RegularFile::othersCanWrite(st))", false},
+        {"    const ssize_t size = ::fgetxattr(fd, \"system.posix_acl_access\", bytes, sizeof bytes);", true},
+        {"    const char *const name = \"system.posix_acl_access\";", true},
+        {"    acl_t acl = acl_get_fd(fd);", true},
+        {"    if (acl_get_tag_type(entry, &tag) == 0 && tag == ACL_USER)", true},
+        {"    if (RegularFile::othersCanWrite(fd))", false},
+        {"    // the access ACL, system.posix_acl_access, read through the door", false},
+        {"    text = QStringLiteral(\"ACL_USER\");", false},
         {"    const SharedFolderFile::Refusal refused = SharedFolderFile::untrusted(path);", false},
         {"    // st.st_uid != ::geteuid() in a comment", false},
         {"    text = QStringLiteral(\"S_IWGRP\");", false},

@@ -10,12 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +118,78 @@ TEST(RegularFileTest, ALinkAtTheNameIsFollowedOnlyInTheUsersOwnFolderAndAPipeIsN
     errno = 0;
     EXPECT_LT(RegularFile::openForReading(QFile::encodeName(dir.filePath("700/pipelink.ZVB")).constData()), 0);
     EXPECT_EQ(errno, EINVAL);
+}
+
+// Who else may write a folder or a file is read from its access ACL too, where a user or a
+// group it names may write (the mask letting him): "ls -l" shows only the mask in the
+// group's place, which the user's private group seems to have. The user himself (or root)
+// and his private group are his own; an entry the mask holds back, one without write,
+// and a folder's default ACL (for what is made in it) let nobody else write it. The same
+// verdict through any descriptor of it, also one opened only to reach it.
+TEST(RegularFileTest, AnAccessControlListThatLetsAnotherWriteIsOthersWriting)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the ACL names users and groups the tests give things to as root";
+    using RegularFile::Writers;
+    const long long privateGroup = UsersGroups::privateGroup();
+    const long long sharedGroup = UsersGroups::sharedGroup();
+    const QString own = QString::number(::geteuid());
+    const QString shared = QString::number(sharedGroup);
+    // A folder's own group is left as made (the user's) unless `group` is set.
+    const struct
+    {
+        const char *what;
+        QString entries;
+        bool folderOnly;
+        long long group;
+        Writers::Kind kind;
+        long long id;
+    } cases[] = {
+        {"another user may write", "u:" + shared + ":rwx", false, -1, Writers::AclUser, sharedGroup},
+        {"another user may read", "u:" + shared + ":r-x", false, -1, Writers::Nobody, -1},
+        {"another user's write held back by the mask", "u:" + shared + ":rwx,m::r-x", false, -1, Writers::Nobody, -1},
+        {"a group others are in may write", "g:" + shared + ":rwx", false, -1, Writers::AclGroup, sharedGroup},
+        {"the user himself may write", "u:" + own + ":rwx", false, -1, Writers::Nobody, -1},
+        {"the user's private group may write", "g:" + QString::number(privateGroup) + ":rwx", false, -1,
+         Writers::Nobody, -1},
+        {"the owning group, others are in it, may write", "g::rwx,u:" + shared + ":r-x", false, sharedGroup,
+         Writers::OwnerOrMode, -1},
+        {"a mask that lets write, and no entry that may", "g::r-x,u:" + shared + ":r-x,m::rwx", false, sharedGroup,
+         Writers::Nobody, -1},
+        {"another user may write what is made in the folder", "d:u:" + shared + ":rwx", true, -1, Writers::Nobody, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.entries.startsWith("g:-1:")) {
+            std::cout << "[ skipped: " << c.what << " (no such group here) ]\n";
+            continue;
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.filePath("folder");
+        const QString file = dir.filePath("file");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(regularFileWrite(file, RegularFileBytes));
+        for (const QString &path : c.folderOnly ? QStringList{folder} : QStringList{folder, file}) {
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
+            if (c.group >= 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), gid_t(c.group)), 0);
+            }
+            ASSERT_TRUE(UsersGroups::addAclEntries(path, c.entries));
+            for (const int flags : {O_RDONLY, O_PATH}) {
+                SCOPED_TRACE(flags == O_PATH ? "opened only to reach it" : "opened to read");
+                const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                const Writers writers = RegularFile::othersCanWrite(fd);
+                ::close(fd);
+                EXPECT_EQ(writers.kind, c.kind);
+                if (c.id >= 0) {
+                    EXPECT_EQ(writers.id, unsigned(c.id));
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
 
@@ -450,6 +451,66 @@ TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
     const Refusal toHisFolder = SharedFolderFile::untrusted(mine + "/Data.ZVB");
     EXPECT_EQ(toHisFolder.kind, Refusal::OthersFolder);
     EXPECT_EQ(toHisFolder.path, his);
+}
+
+// A folder or file an access ACL lets another user or a group write is others' to write,
+// as one its mode lets them write is, wherever the door judges: his link in such a folder
+// (the user's own folder, his group private: "ls -l" shows the ACL's mask as its group's
+// write) is neither written nor read through; a configuration in such a folder, or one
+// the ACL lets him write, is not trusted. Each refusal names whom the ACL lets write.
+TEST(SharedFolderTest, WhomAnAccessControlListLetsWriteIsOthersAndNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user's links are made as root";
+    using Refusal = SharedFolderFile::Refusal;
+    const QString him = QString::number(SharedFolderOtherUser);
+    const QString hisName = sharedFolderUserName(SharedFolderOtherUser);
+    const QString group = QString::number(UsersGroups::sharedGroup());
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(gid_t(UsersGroups::sharedGroup()))->gr_name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString precious = dir.filePath("precious");
+    ASSERT_TRUE(sharedFolderWrite(precious, "the user's own"));
+
+    const QString team = dir.filePath("Backups");
+    ASSERT_TRUE(QDir().mkpath(team));
+    ASSERT_TRUE(UsersGroups::addAclEntries(team, "u:" + him + ":rwx"));
+    const QString link = team + "/Data.ZVL";
+    ASSERT_EQ(::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(link).constData()), 0);
+    sharedFolderGive(link, SharedFolderOtherUser, 0);
+    QFile log;
+    Refusal refused;
+    EXPECT_FALSE(SharedFolderFile::openForWriting(log, link, true, refused));
+    EXPECT_EQ(SharedFolderFile::refusalText("The log file", link, refused).toStdString(),
+              ("The log file " + link + " is a symbolic link in a folder others can write (its access control list "
+               "lets the user " + hisName + " write in it); it was not followed. The link belongs to another user ("
+               + hisName + ").").toStdString());
+    EXPECT_EQ(sharedFolderRead(precious), QByteArray("the user's own"));
+    errno = 0;
+    EXPECT_LT(RegularFile::openForReading(QFile::encodeName(link).constData()), 0);
+    EXPECT_EQ(errno, ELOOP);
+
+    const QString configurations = dir.filePath("Configurations");
+    ASSERT_TRUE(QDir().mkpath(configurations));
+    ASSERT_TRUE(sharedFolderWrite(configurations + "/Data.ZVB", "[Backup]\n"));
+    ASSERT_TRUE(UsersGroups::addAclEntries(configurations, "g:" + group + ":rwx"));
+    const Refusal inTheirFolder = SharedFolderFile::untrusted(configurations + "/Data.ZVB");
+    EXPECT_EQ(inTheirFolder.kind, Refusal::OpenFolder);
+    EXPECT_TRUE(SharedFolderFile::refusalText("The configuration", configurations + "/Data.ZVB", inTheirFolder)
+                    .contains("lacks the sticky bit (its access control list lets the group " + groupName + " write in it)"));
+
+    const QString mine = dir.filePath("Mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(sharedFolderWrite(mine + "/Data.ZVB", "[Backup]\n"));
+    ASSERT_TRUE(UsersGroups::addAclEntries(mine + "/Data.ZVB", "u:" + him + ":rw-"));
+    const Refusal writable = SharedFolderFile::untrusted(mine + "/Data.ZVB");
+    EXPECT_EQ(writable.kind, Refusal::WritableByOthers);
+    EXPECT_EQ(SharedFolderFile::refusalText("The configuration", mine + "/Data.ZVB", writable).toStdString(),
+              ("The configuration " + mine + "/Data.ZVB may be written by others than you (its access control list "
+               "lets the user " + hisName + " write it); it was not used.").toStdString());
+    // Without write for him, all is the user's again.
+    ASSERT_TRUE(UsersGroups::addAclEntries(mine + "/Data.ZVB", "u:" + him + ":r--"));
+    EXPECT_FALSE(SharedFolderFile::untrusted(mine + "/Data.ZVB").refused());
 }
 
 // A folder the user may pass through but not list (root's, mode 0711, as some homes and

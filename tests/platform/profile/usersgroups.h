@@ -1,9 +1,11 @@
 #pragma once
 
 // Groups for the tests of who may write a folder or file, read from the account files
-// themselves (/etc/passwd, /etc/group), apart from the system's lookup the program uses.
+// themselves (/etc/passwd, /etc/group), apart from the system's lookup the program uses,
+// and the access ACLs that let users and groups write.
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 
 #include <grp.h>
@@ -60,6 +62,15 @@ inline long long privateGroup()
 inline long long sharedGroup()
 {
     return ::geteuid() == 0 ? 65534 : -1;
+}
+
+// Adds the entries (as setfacl -m takes them: "u:65534:rwx,m::r-x") to the access ACL of
+// the path, or its default ACL ("d:u:65534:rwx"); whether setfacl did.
+inline bool addAclEntries(const QString &path, const QString &entries)
+{
+    QProcess setfacl;
+    setfacl.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), entries, path});
+    return setfacl.waitForFinished(60000) && setfacl.exitStatus() == QProcess::NormalExit && setfacl.exitCode() == 0;
 }
 
 } // namespace UsersGroups

@@ -577,6 +577,102 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
     }
 }
 
+// The user (nobody, whose group is his own here: named as he is, with no other member, as
+// systems that give each user a group make it) gives a colleague write access to his
+// backup folder, or to the program's Log folder, by an access ACL (setfacl -m
+// u:colleague:rwx), not by the folder's mode: "ls -l" shows the ACL's mask in the group's
+// place, and the group is his alone. The colleague puts a link to a file of the user's at
+// the run log's name or the archive's name in the backup folder, or at the application
+// log's name in the Log folder. The next scheduled run writes through none of them: the
+// user's file stays as it was, the link stays, and the run's message names the link, whose
+// it is and the ACL that lets him write there.
+TEST_F(ChildHostileTest, ALinkOfAColleagueAnAclLetsWriteIsRefusedAndNamed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    if (const QString why = ChildProgram::cannotMakeUpAccounts(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The system's accounts, but for nobody's group, which becomes his alone (the system
+    // users who share it get another), and the colleague.
+    QByteArray passwd;
+    for (const QByteArray &line : RunFiles::read("/etc/passwd").split('\n')) {
+        QByteArrayList fields = line.split(':');
+        if (fields.size() > 3 && fields[3] == "65534" && fields[2] != "65534")
+            fields[3] = "65532";
+        if (!line.isEmpty())
+            passwd += fields.join(':') + '\n';
+    }
+    QByteArray group;
+    for (const QByteArray &line : RunFiles::read("/etc/group").split('\n')) {
+        if (!line.isEmpty())
+            group += (line.split(':').value(2) == "65534" ? QByteArray("nobody:x:65534:") : line) + '\n';
+    }
+    const QString accounts = child.folder("accounts");
+    RunFiles::write(accounts + "/passwd", passwd + "colleague:x:65533:65533::/nonexistent:/usr/sbin/nologin\n");
+    RunFiles::write(accounts + "/group", group + "colleague:x:65533:\n");
+    child.setAccounts(accounts + "/passwd", accounts + "/group");
+
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString precious = child.folder("home") + "/.bashrc";
+    const QByteArray kept = "the user's own .bashrc";
+    const QString ownRunLog = child.folder("mine") + "/run.ZVL";
+    const QString logFolder = child.folder("program/Log");
+    const QString viaAcl = " is a symbolic link in a folder others can write (its access control list lets the user "
+                           "colleague write in it); it was not followed. The link belongs to another user (colleague).";
+
+    enum Place { RunLogName, ArchiveName, ApplicationLogName };
+    const struct
+    {
+        const char *what;
+        Place place;
+    } cases[] = {
+        {"the run log's name in the backup folder", RunLogName},
+        {"the archive's name in the backup folder", ArchiveName},
+        {"the application log's name in the Log folder", ApplicationLogName},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFiles::write(precious, kept);
+        child.handOver(precious);
+        QFile::remove(ownRunLog);
+        const QString backups = child.folder("Backups-" + QString::number(int(c.place)));
+        const QString shared = c.place == ApplicationLogName ? logFolder : backups;
+        ASSERT_EQ(RunFiles::tool("setfacl", {"-m", "u:65533:rwx", shared}), 0);
+        const QString planted = c.place == RunLogName ? backups + "/Data.ZVL"
+                                : c.place == ArchiveName ? backups + "/Data.zip"
+                                                         : logFolder + "/PendrelApp.ZVL";
+        QFile::remove(planted);
+        ASSERT_TRUE(asOtherUser({"ln", "-s", precious, planted}));
+
+        child.writeScheduled("Data", {source}, backups, "Data.zip", 1, 0);
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "UseLog", "1");
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "LogFileName",
+                             c.place == RunLogName ? planted : ownRunLog);
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data"));
+
+        EXPECT_EQ(RunFiles::read(precious), kept);
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), precious);
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+        // The other log says why.
+        const QStringList log = c.place == ApplicationLogName
+            ? QString::fromUtf8(RunFiles::read(ownRunLog)).split("\r\n", Qt::SkipEmptyParts)
+            : child.applicationLog();
+        const QString said = c.place == ArchiveName
+            ? "The archive's name was taken when this backup began: the file " + planted + viaAcl
+            : "The log file " + planted + viaAcl;
+        EXPECT_TRUE(logHas(log, said)) << log.join('\n').toStdString();
+        if (c.place == ArchiveName) {
+            EXPECT_EQ(RunFiles::tool("7z", {"t", backups + "/Data1.zip"}), 0);
+        }
+        QFile::remove(planted);
+        ASSERT_EQ(RunFiles::tool("setfacl", {"-b", shared}), 0);
+    }
+}
+
 // The user's destination lies behind a link in a folder others can write (a shared folder
 // of mode 1777 holding "Backups", a link to the user's own folder). A link of the user's
 // own, or of root's, is the user's way to the folder: the run follows it, also where it

@@ -11,6 +11,7 @@
 #include "tests/platform/desktop/secretservicedouble.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDirIterator>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +64,18 @@ QStringList filesHolding(const QString &folder, const QString &except, const QBy
             holding << path;
     }
     return holding;
+}
+
+// Makes the configuration, run by hand only so far, due at every start, and runs it at the
+// next log-on to its end; whether it ran.
+bool runAtNextLogOn(ChildProgram &child, const QString &name)
+{
+    const QString configuration = child.configuration(name);
+    if (!Profile::writeString(configuration, "When", "OptManual", "False")
+        || !Profile::writeString(configuration, "When", "OptAlways", "True"))
+        return false;
+    child.makeDue(name);
+    return child.start() && child.runToEnd(name);
 }
 
 // The built program given a Secret Service of the test's own, on a private bus open to
@@ -217,11 +232,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     EXPECT_EQ(items.first().value, password.toUtf8());
 
     // Due at the next log-on, the backup runs with the keyring's password.
-    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptManual", "False"));
-    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptAlways", "True"));
-    child.makeDue("Secret");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Secret"));
+    ASSERT_TRUE(runAtNextLogOn(child, "Secret"));
     const QStringList log = child.applicationLog();
     EXPECT_FALSE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();
@@ -234,6 +245,116 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     ASSERT_TRUE(QFile::exists(archive)) << log.join('\n').toStdString();
     EXPECT_EQ(sevenZipTest(archive, password), 0);
     EXPECT_NE(sevenZipTest(archive, "Kestrel"), 0);
+}
+
+// Where no Secret Service answers (a session bus without one, as on many light desktops),
+// a configuration written before the keyring kept passwords keeps its password through a
+// Save that does not touch it: the Save puts it in a file in the user's own configuration
+// folder that only he may read and write, and says where and why; where no such file can
+// be written, it stays in the configuration as it was, and the Save says that. Either way
+// the next scheduled backup encrypts with it. Once a keyring answers, the next run moves
+// the password out of the file into the keyring.
+TEST(ChildKeyringTest, WithoutASecretServiceThePasswordIsKeptInAFileOfTheUsersAloneUntilAKeyringAnswers)
+{
+    const QString password = QString::fromUtf8("Kestrel-7291-ÄÖ");
+    const struct
+    {
+        const char *what;
+        bool fileWritable;
+        const char *said;
+    } cases[] = {
+        {"the user's configuration folder takes the file", true,
+         ", which only you may read and write: no keyring (Secret Service) answers on this desktop. It moves into the "
+         "keyring as soon as one answers."},
+        {"no file can be written there", false,
+         "The password could not be stored in the keyring; it stays in the configuration file, as it was."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProgram child;
+        const PrivateBus bus(true);
+        ChildHand hand(child);
+        for (const QString &why : {child.unusable(), bus.unusable(), hand.unusable()}) {
+            if (!why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+        }
+        child.setEnvironment("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.address()));
+        const QString source = child.folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        child.handOver(source);
+        const QString dest = child.folder("dest");
+        const QString archive = dest + "/Secret.zip";
+        child.writeScheduled("Secret", {source}, dest, "Secret.zip", 1, 0);
+        const QString configuration = child.configuration("Secret");
+        ASSERT_TRUE(Profile::writeString(configuration, "GeneralOptions", "EncryptCode", "1"));
+        ASSERT_TRUE(Profile::writeString(configuration, "GeneralOptions", "EncryptCodeText", password));
+        child.byHandOnly("Secret");
+        const QString passwordFile = child.folder("home/.config/Pendrel") + "/Passwords.json";
+        if (!c.fileWritable) {
+            // A folder where the file would be.
+            ASSERT_TRUE(QDir().mkpath(passwordFile));
+            child.handOver(passwordFile);
+        }
+
+        // Started by hand: the configuration opened (File > Properties) and saved (File > Save).
+        ASSERT_TRUE(child.startByHand());
+        ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Secret"); }, ChildProgram::GuardMilliseconds))
+            << "no row shows Secret";
+        for (const QString &key : QStringList{"Alt+F", "P", "Alt+F", "S"})
+            ASSERT_TRUE(hand.press(key));
+        ASSERT_TRUE(hand.waitForText("The password")) << QJsonDocument(hand.windows()).toJson().toStdString();
+        QString box;
+        for (const QJsonValue &window : hand.windows()) {
+            if (window["text"].toString().contains("The password"))
+                box = window["text"].toString();
+        }
+        ASSERT_TRUE(hand.press("Return"));
+        child.stop();
+        if (c.fileWritable) {
+            EXPECT_EQ(box.toStdString(), ("The password is kept in the file " + passwordFile + c.said).toStdString());
+            EXPECT_EQ(child.stored("Secret", "GeneralOptions", "EncryptCodeText"), "(none)");
+            struct stat kept = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(passwordFile).constData(), &kept), 0);
+            EXPECT_TRUE(S_ISREG(kept.st_mode));
+            EXPECT_EQ(kept.st_mode & 07777, 0600u);
+            if (ChildProgram::asOrdinaryUser()) {
+                EXPECT_EQ(kept.st_uid, TestEnvironment::OrdinaryUserId);
+            }
+            EXPECT_EQ(filesHolding(QFileInfo(dest).absolutePath(), dest, "Kestrel-7291"), QStringList{passwordFile});
+        } else {
+            EXPECT_EQ(box.toStdString(), std::string(c.said));
+            EXPECT_EQ(child.stored("Secret", "GeneralOptions", "EncryptCodeText"), password);
+        }
+
+        // Due at the next log-on, the backup encrypts with the password.
+        ASSERT_TRUE(runAtNextLogOn(child, "Secret"));
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Secret", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        ASSERT_TRUE(QFile::exists(archive)) << log.join('\n').toStdString();
+        EXPECT_EQ(sevenZipTest(archive, password), 0);
+        EXPECT_NE(sevenZipTest(archive, "Kestrel"), 0);
+        if (!c.fileWritable)
+            continue;
+
+        // A keyring answers again: the next run takes the password from the file into it.
+        KeyringDouble::Bus keyring(true);
+        if (!keyring.unusable().isEmpty())
+            GTEST_SKIP() << keyring.unusable().toStdString();
+        child.setEnvironment("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(keyring.address()));
+        ASSERT_TRUE(QFile::remove(archive));
+        child.makeDue("Secret");
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Secret"));
+        EXPECT_EQ(child.stored("Secret", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        const QList<KeyringDouble::Item> items = keyring.service().items();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.first().attributes.value("user"), QFileInfo(configuration).absoluteFilePath());
+        EXPECT_EQ(items.first().value, password.toUtf8());
+        EXPECT_FALSE(QFileInfo::exists(passwordFile));
+        EXPECT_EQ(filesHolding(QFileInfo(dest).absolutePath(), dest, "Kestrel-7291"), QStringList());
+        EXPECT_EQ(sevenZipTest(archive, password), 0);
+    }
 }
 
 } // namespace

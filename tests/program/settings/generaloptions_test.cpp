@@ -10,6 +10,7 @@
 #include "program/settings/generaloptions.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
+#include "program/store/passwordfile.h"
 #include "program/store/runstate.h"
 #include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testkeyring.h"
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every test keeps its passwords in memory; the session's keyring is never reached.
@@ -46,6 +49,8 @@ protected:
     }
     void TearDown() override
     {
+        QFile::remove(PasswordFile::path());
+        QDir(PasswordFile::path()).removeRecursively();
         TestKeyring::install(nullptr);
         TestScheduleShare::setScheduleStore({});
         TestDialogRunner::setHandler({});
@@ -353,6 +358,136 @@ TEST_F(GeneralOptionsTest, KeyringFailuresNeverLoseTheConfigurationNorWriteWitho
     EXPECT_EQ(page.EncryptCode(), 1);
     EXPECT_EQ(page.EncryptCodeText(), "");
     EXPECT_TRUE(page.Validate(false, false));
+}
+
+// Where no keyring answers, Save keeps the password in a file in the user's own
+// configuration folder that only he may read and write, and says where and why; the next
+// load reads it there, and a Save that leaves it as it is says nothing again. While that
+// file keeps it, a keyring that answers but refuses a changed password leaves the new one
+// there too, and says so. Once a keyring takes it, the next load moves it there, out of the
+// file; a password switched off goes from the file as from the keyring.
+TEST_F(GeneralOptionsTest, WithoutAKeyringSaveKeepsThePasswordInAFileOfTheUsersAlone)
+{
+    answerBoxes(QMessageBox::Ok);
+    keyring->absent = true;
+    const QString passwordFile = PasswordFile::path();
+    ConfigFile config("");
+    MainWithGeneral main;
+    main.page->setEncryptCode(1);
+    main.page->setEncryptCodeText(QStringLiteral("file-Pass"));
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+    EXPECT_EQ(messages, QStringList{"The password is kept in the file " + passwordFile
+                                    + ", which only you may read and write: no keyring (Secret Service) answers on "
+                                      "this desktop. It moves into the keyring as soon as one answers."});
+    struct stat kept = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(passwordFile).constData(), &kept), 0);
+    EXPECT_TRUE(S_ISREG(kept.st_mode));
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    QFile configuration(config.path());
+    ASSERT_TRUE(configuration.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(configuration.readAll().contains("file-Pass"));
+    GeneralOptions loaded;
+    loaded.LoadSettings(config.path());
+    EXPECT_EQ(loaded.EncryptCodeText(), "file-Pass");
+
+    messages.clear();
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+
+    keyring->absent = false;
+    keyring->writeFails = true;
+    main.page->setEncryptCodeText(QStringLiteral("changed-Pass"));
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+    EXPECT_EQ(messages, QStringList{"The password could not be stored in the keyring, so it stays in the file "
+                                    + passwordFile + ", which only you may read and write, until the keyring takes it."});
+    EXPECT_TRUE(keyring->entries.isEmpty());
+
+    // Another configuration's password beside it goes when it is switched off.
+    keyring->absent = true;
+    ConfigFile other("");
+    main.page->setEncryptCodeText(QStringLiteral("other-Pass"));
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, other.path(), false));
+    main.page->setEncryptCode(0);
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, other.path(), false));
+    GeneralOptions otherLoaded;
+    otherLoaded.LoadSettings(other.path());
+    EXPECT_EQ(otherLoaded.EncryptCode(), 0);
+    QString left;
+    EXPECT_EQ(PasswordFile::read(ConfigurationPasswords::key(other.path()), left), Keyring::Result::NotFound);
+
+    keyring->absent = false;
+    keyring->writeFails = false;
+    GeneralOptions moved;
+    moved.LoadSettings(config.path());
+    EXPECT_EQ(moved.EncryptCodeText(), "changed-Pass");
+    EXPECT_EQ(keyring->entries, (QMap<QString, QString>{{config.path(), "changed-Pass"}}));
+    EXPECT_FALSE(QFileInfo::exists(passwordFile));
+}
+
+// A password the configuration file itself holds (written before the keyring kept
+// passwords) stays in it through a Save until it is kept elsewhere: the keyring, or where
+// none answers, the user-only file. Where neither takes it, the Save leaves it in the
+// configuration and says so; a password typed in its place is never written there.
+TEST_F(GeneralOptionsTest, APasswordTheConfigurationHoldsStaysInItUntilItIsKeptElsewhere)
+{
+    answerBoxes(QMessageBox::Ok);
+    const QString kept = QStringLiteral("The password could not be stored in the keyring; it stays in the configuration "
+                                        "file, as it was.");
+    enum Where { Keyring, File, Configuration };
+    const struct
+    {
+        const char *what;
+        bool absent;
+        bool writeFails;
+        bool fileBlocked;
+        Where where;
+        QString message;
+    } cases[] = {
+        {"the keyring takes it", false, false, false, Keyring, {}},
+        {"no keyring answers: the user-only file takes it", true, false, false, File,
+         "The password is kept in the file " + PasswordFile::path()
+             + ", which only you may read and write: no keyring (Secret Service) answers on this desktop. It moves "
+               "into the keyring as soon as one answers."},
+        {"no keyring answers, and the file cannot be written", true, false, true, Configuration, kept},
+        {"the keyring refuses it", false, true, false, Configuration, kept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        keyring->entries.clear();
+        keyring->absent = c.absent;
+        keyring->writeFails = c.writeFails;
+        QFile::remove(PasswordFile::path());
+        QDir(PasswordFile::path()).removeRecursively();
+        if (c.fileBlocked) {
+            ASSERT_TRUE(QDir().mkpath(PasswordFile::path()));
+        }
+        ConfigFile config("[GeneralOptions]\nEncryptCode=1\nEncryptCodeText=old-Pass\nCommentCK=0\n");
+        MainWithGeneral main;
+        main.page->LoadSettings(config.path());
+        ASSERT_EQ(main.page->EncryptCodeText(), "old-Pass");
+        // A Save that does not touch the password.
+        main.page->setCommentCK(1);
+        main.page->setCommentText(QStringLiteral("unrelated"));
+        ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const IniFile saved = IniFile::load(config.path());
+        EXPECT_EQ(saved.value("GeneralOptions", "CommentText"), "unrelated");
+        EXPECT_EQ(saved.value("GeneralOptions", "EncryptCodeText"), c.where == Configuration ? "old-Pass" : "");
+        EXPECT_EQ(keyring->entries.value(config.path()), c.where == Keyring ? "old-Pass" : "");
+        QString inFile;
+        EXPECT_EQ(PasswordFile::read(ConfigurationPasswords::key(config.path()), inFile) == Keyring::Result::Found,
+                  c.where == File);
+        GeneralOptions reloaded;
+        reloaded.LoadSettings(config.path());
+        EXPECT_EQ(reloaded.EncryptCodeText(), "old-Pass");
+
+        // A password typed in its place goes only where passwords are kept.
+        messages.clear();
+        main.page->setEncryptCodeText(QStringLiteral("new-Pass"));
+        ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+        EXPECT_FALSE(IniFile::load(config.path()).contains("GeneralOptions", "EncryptCodeText"));
+    }
 }
 
 TEST_F(GeneralOptionsTest, ValidateRulesInOrder)

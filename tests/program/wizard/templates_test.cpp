@@ -355,7 +355,7 @@ TEST_F(TemplatesTest, NamesAndDescriptionsOthersWroteAreShownEscaped)
 TEST_F(TemplatesTest, CloneCopiesTheTemplateWithItsDescriptionAndPassword)
 {
     writeTemplate("Weekly.ZVT", "Weekly");
-    ASSERT_TRUE(ConfigurationPasswords::store(path("Weekly.ZVT"), "s3cret"));
+    ASSERT_EQ(ConfigurationPasswords::store(path("Weekly.ZVT"), "s3cret"), ConfigurationPasswords::Kept::InKeyring);
     const QByteArray weekly = bytesOf(path("Weekly.ZVT"));
     selectRow("Weekly.ZVT");
 
@@ -387,7 +387,7 @@ TEST_F(TemplatesTest, CloneOntoAnExistingTemplateAsksFirstAndOntoItselfDoesNothi
 {
     writeTemplate("Weekly.ZVT", "Weekly");
     writeTemplate("Daily.ZVT", "Daily");
-    ASSERT_TRUE(ConfigurationPasswords::store(path("Daily.ZVT"), "daily"));
+    ASSERT_EQ(ConfigurationPasswords::store(path("Daily.ZVT"), "daily"), ConfigurationPasswords::Kept::InKeyring);
     const QByteArray daily = bytesOf(path("Daily.ZVT"));
     const QByteArray weekly = bytesOf(path("Weekly.ZVT"));
 
@@ -457,7 +457,7 @@ TEST_F(TemplatesTest, FailedCopiesAndDeletesAreToldAndTheListGoesOn)
 
     // A file the folder does not let go of.
     boxes.clear();
-    ASSERT_TRUE(ConfigurationPasswords::store(path("Monthly.ZVT"), "kept"));
+    ASSERT_EQ(ConfigurationPasswords::store(path("Monthly.ZVT"), "kept"), ConfigurationPasswords::Kept::InKeyring);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     selectRow("Monthly.ZVT");
     answers = {QMessageBox::Yes};
