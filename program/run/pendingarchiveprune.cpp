@@ -457,6 +457,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         settled.record.pieces.insert(written, s.identity.isEmpty() ? identifyPiecesInFolder(current) : s.pieces);
         if (s.seal.valid() && !s.identity.isEmpty())
             settled.record.seals.insert(written, s.seal);
+        if (!s.identity.isEmpty())
+            settled.record.seals.insert(s.pieceSeals);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;

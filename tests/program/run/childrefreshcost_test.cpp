@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ struct RefreshedFileState
 class ChildOwnRefreshTest : public ChildProgramTest
 {
 protected:
-    void backUpOnce(const QString &name)
+    void backUpOnce(const QString &name, const QString &more = {})
     {
         source = child.folder("source");
         for (int n = 0; n < 4; ++n)
@@ -113,7 +114,7 @@ protected:
         child.handOver(source);
         dest = child.folder("dest");
         archive = dest + '/' + name + ".zip";
-        child.writeScheduled(name, {source}, dest, name + ".zip", 2, 0);
+        child.writeScheduled(name, {source}, dest, name + ".zip", 2, 0, more);
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd(name));
         ASSERT_EQ(child.stored(name, "Backup", "Status"), "OK");
@@ -174,6 +175,39 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
     EXPECT_EQ(RunFiles::read(archive), bytes);
     EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
     EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+}
+
+// The same for a split set: each piece is known by the seal the record keeps for it, so
+// nothing changed reads no more than the record's check of the pieces (the last piece's
+// directory), writes nothing, and leaves every piece the very file it was.
+TEST_F(ChildOwnRefreshTest, AnUnchangedSplitSetOfItsOwnIsLeftAsItWasUnread)
+{
+    backUpOnce("Pieces", "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
+    QStringList pieces = ChildOutput::folderFiles(dest);
+    ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
+    QMap<QString, RefreshedFileState> written;
+    QMap<QString, QByteArray> bytes;
+    qint64 setSize = 0;
+    for (const QString &piece : std::as_const(pieces)) {
+        written.insert(piece, RefreshedFileState::of(dest + '/' + piece));
+        bytes.insert(piece, RunFiles::read(dest + '/' + piece));
+        setSize += bytes.value(piece).size();
+    }
+    const QString seals = child.stored("Pieces", "Backup", "Seals");
+
+    const qint64 read = runAgain("Pieces");
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(child.stored("Pieces", "Backup", "Status"), "OK");
+    EXPECT_LT(read, setSize / 10) << "read " << read << " bytes of a set of " << setSize;
+    EXPECT_EQ(ChildOutput::folderFiles(dest), pieces);
+    for (const QString &piece : std::as_const(pieces)) {
+        EXPECT_EQ(RefreshedFileState::of(dest + '/' + piece), written.value(piece)) << piece.toStdString();
+        EXPECT_EQ(RunFiles::read(dest + '/' + piece), bytes.value(piece)) << piece.toStdString();
+    }
+    EXPECT_EQ(child.stored("Pieces", "Backup", "Seals"), seals);
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
     EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
