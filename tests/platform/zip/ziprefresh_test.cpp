@@ -94,6 +94,16 @@ protected:
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
 
+    // Four large files (24 MiB of noise) and forty small ones; the archive's folder made.
+    void putLargeAndSmall()
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        for (int n = 0; n < 4; ++n)
+            put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
+        for (int n = 0; n < 40; ++n)
+            put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
+    }
+
     // Zips the source folder into the archive (an update when it exists): the result,
     // and the files counted in all and as processed.
     struct Zipped
@@ -442,11 +452,7 @@ TEST_F(ZipRefreshTest, APathThatChangedKindIsStoredAsANewBackupStoresIt)
 // over, compressed anew and kept for files gone.
 TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
 {
-    QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    for (int n = 0; n < 4; ++n)
-        put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
-    for (int n = 0; n < 40; ++n)
-        put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
+    putLargeAndSmall();
     ZipEngine engine;
     ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
     ASSERT_FALSE(m_seal.isEmpty());
@@ -492,11 +498,7 @@ TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
 // end, the check of the seal taken from the very bytes copied; never the archive again.
 TEST_F(ZipRefreshTest, ARefreshReadsASealedArchiveOnce)
 {
-    QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    for (int n = 0; n < 4; ++n)
-        put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
-    for (int n = 0; n < 40; ++n)
-        put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
+    putLargeAndSmall();
     ZipEngine engine;
     ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
     const qint64 size = QFileInfo(archive()).size();

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -211,6 +212,30 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedSplitSetOfItsOwnIsLeftAsItWasUnread)
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
     EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+}
+
+// A file changed in a split set of its own: the set is written again from the old one, each
+// old piece read once (the copied entries checked as they are copied), and the old pieces
+// are deleted as the record's own by their seals, without being read again.
+TEST_F(ChildOwnRefreshTest, AChangedSplitSetOfItsOwnIsReadOnce)
+{
+    backUpOnce("Changed", "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
+    const QStringList pieces = ChildOutput::folderFiles(dest);
+    ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
+    qint64 setSize = 0;
+    for (const QString &piece : pieces)
+        setSize += QFileInfo(dest + '/' + piece).size();
+    putBack(source + "/small/note3.txt", "changed since\n", stamp.addSecs(60));
+    child.handOver(source);
+
+    const qint64 read = runAgain("Changed");
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(child.stored("Changed", "Backup", "Status"), "OK");
+    EXPECT_LT(read, setSize + setSize / 2) << "read " << read << " bytes of a set of " << setSize;
+    EXPECT_EQ(ChildOutput::folderFiles(dest), pieces);
+    EXPECT_TRUE(refreshedArchiveTests(archive));
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note3.txt"), "changed since\n");
+    EXPECT_EQ(refreshedEntry(archive, source + "/large2.bin"), RunFiles::noise((6 << 20) + 2));
 }
 
 // A file changed, one added and one gone: the refresh carries the others over, compresses
