@@ -32,6 +32,7 @@ without --seal (one built before seals) refreshes without one.
 
 import configparser
 import datetime
+import glob
 import os
 import random
 import shutil
@@ -283,9 +284,11 @@ def main():
     for round_ in range(1, rounds + 1):
         shutil.rmtree(tree, ignore_errors=True)
         shutil.copytree(pristine, tree, symlinks=True)
+        # Each archive, with the pieces of a split set.
         for path in list(archives.values()) + [seal]:
-            if os.path.exists(path):
-                os.remove(path)
+            for name in glob.glob(glob.escape(path[:-4]) + ".z[0-9][0-9]") + [path]:
+                if os.path.exists(name):
+                    os.remove(name)
         program = Program(work, tree)
         shutil.rmtree(program.dest, ignore_errors=True)
         os.makedirs(program.dest)
