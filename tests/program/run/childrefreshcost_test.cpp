@@ -121,6 +121,17 @@ protected:
         ASSERT_EQ(child.stored(name, "Backup", "Status"), "OK");
         ASSERT_NE(child.stored(name, "Backup", "Seals"), "(none)");
     }
+    // The same, split in pieces of 4 MiB: at least five, named in `pieces`, of `setSize`
+    // bytes in all.
+    void backUpSplitOnce(const QString &name)
+    {
+        backUpOnce(name, "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
+        pieces = ChildOutput::folderFiles(dest);
+        ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
+        setSize = 0;
+        for (const QString &piece : std::as_const(pieces))
+            setSize += QFileInfo(dest + '/' + piece).size();
+    }
     // Runs the configuration again; what the program read by the run's end.
     qint64 runAgain(const QString &name)
     {
@@ -143,6 +154,37 @@ protected:
         EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(carried, compressed, left))) << log.join('\n').toStdString();
         return log;
     }
+    // The configuration run again finds nothing changed: it reads less than a tenth of the
+    // files in the destination (the record's seals and the archive's directory prove them
+    // whole), writes nothing and says so; each file is the very file it was, and nothing
+    // is left beside them.
+    void leftAsItWasUnread(const QString &name)
+    {
+        const QStringList files = ChildOutput::folderFiles(dest);
+        QMap<QString, RefreshedFileState> written;
+        QMap<QString, QByteArray> bytes;
+        qint64 size = 0;
+        for (const QString &file : files) {
+            written.insert(file, RefreshedFileState::of(dest + '/' + file));
+            bytes.insert(file, RunFiles::read(dest + '/' + file));
+            size += bytes.value(file).size();
+        }
+        const QString seals = child.stored(name, "Backup", "Seals");
+
+        const qint64 read = runAgain(name);
+        ASSERT_GE(read, 0);
+        EXPECT_EQ(child.stored(name, "Backup", "Status"), "OK");
+        EXPECT_LT(read, size / 10) << "read " << read << " bytes of " << size;
+        EXPECT_EQ(ChildOutput::folderFiles(dest), files);
+        for (const QString &file : files) {
+            EXPECT_EQ(RefreshedFileState::of(dest + '/' + file), written.value(file)) << file.toStdString();
+            EXPECT_EQ(RunFiles::read(dest + '/' + file), bytes.value(file)) << file.toStdString();
+        }
+        EXPECT_EQ(child.stored(name, "Backup", "Seals"), seals);
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
+        EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+    }
     static QString refreshLine(int carried, int compressed, int left)
     {
         return QString("Refreshed: %1 entries carried over unchanged, %2 files compressed anew, %3 entries of files "
@@ -156,6 +198,8 @@ protected:
     QString source;
     QString dest;
     QString archive;
+    QStringList pieces;
+    qint64 setSize = 0;
 };
 
 // Nothing changed since the run that wrote the archive: the refresh reads less than a
@@ -164,21 +208,8 @@ protected:
 TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
 {
     backUpOnce("Own");
-    const RefreshedFileState written = RefreshedFileState::of(archive);
-    const QByteArray bytes = RunFiles::read(archive);
-    const QString seals = child.stored("Own", "Backup", "Seals");
-
-    const qint64 read = runAgain("Own");
-    ASSERT_GE(read, 0);
-    EXPECT_EQ(child.stored("Own", "Backup", "Status"), "OK");
-    EXPECT_LT(read, bytes.size() / 10) << "read " << read << " bytes of an archive of " << bytes.size();
-    EXPECT_EQ(RefreshedFileState::of(archive), written);
-    EXPECT_EQ(RunFiles::read(archive), bytes);
-    EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
-    EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
-    const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+    ASSERT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
+    leftAsItWasUnread("Own");
 }
 
 // The same for a split set: each piece is known by the seal the record keeps for it, so
@@ -186,32 +217,8 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
 // directory), writes nothing, and leaves every piece the very file it was.
 TEST_F(ChildOwnRefreshTest, AnUnchangedSplitSetOfItsOwnIsLeftAsItWasUnread)
 {
-    backUpOnce("Pieces", "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
-    QStringList pieces = ChildOutput::folderFiles(dest);
-    ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
-    QMap<QString, RefreshedFileState> written;
-    QMap<QString, QByteArray> bytes;
-    qint64 setSize = 0;
-    for (const QString &piece : std::as_const(pieces)) {
-        written.insert(piece, RefreshedFileState::of(dest + '/' + piece));
-        bytes.insert(piece, RunFiles::read(dest + '/' + piece));
-        setSize += bytes.value(piece).size();
-    }
-    const QString seals = child.stored("Pieces", "Backup", "Seals");
-
-    const qint64 read = runAgain("Pieces");
-    ASSERT_GE(read, 0);
-    EXPECT_EQ(child.stored("Pieces", "Backup", "Status"), "OK");
-    EXPECT_LT(read, setSize / 10) << "read " << read << " bytes of a set of " << setSize;
-    EXPECT_EQ(ChildOutput::folderFiles(dest), pieces);
-    for (const QString &piece : std::as_const(pieces)) {
-        EXPECT_EQ(RefreshedFileState::of(dest + '/' + piece), written.value(piece)) << piece.toStdString();
-        EXPECT_EQ(RunFiles::read(dest + '/' + piece), bytes.value(piece)) << piece.toStdString();
-    }
-    EXPECT_EQ(child.stored("Pieces", "Backup", "Seals"), seals);
-    const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+    ASSERT_NO_FATAL_FAILURE(backUpSplitOnce("Pieces"));
+    leftAsItWasUnread("Pieces");
 }
 
 // A file changed in a split set of its own: the set is written again from the old one, each
@@ -219,12 +226,7 @@ TEST_F(ChildOwnRefreshTest, AnUnchangedSplitSetOfItsOwnIsLeftAsItWasUnread)
 // are deleted as the record's own by their seals, without being read again.
 TEST_F(ChildOwnRefreshTest, AChangedSplitSetOfItsOwnIsReadOnce)
 {
-    backUpOnce("Changed", "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
-    const QStringList pieces = ChildOutput::folderFiles(dest);
-    ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
-    qint64 setSize = 0;
-    for (const QString &piece : pieces)
-        setSize += QFileInfo(dest + '/' + piece).size();
+    ASSERT_NO_FATAL_FAILURE(backUpSplitOnce("Changed"));
     putBack(source + "/small/note3.txt", "changed since\n", stamp.addSecs(60));
     child.handOver(source);
 
