@@ -1,8 +1,8 @@
 // zipbench: the zip engine from the command line.
 //   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx] [--seal FILE]
 //       --seal: the seal of ARCHIVE kept in FILE from the zip that wrote it (as a run's
-//       record keeps it) is given to the update, and the seal of the archive written is
-//       kept there
+//       record keeps it, one a line: a split set's pieces, then its last) is given to the
+//       update, and the seals of the files written are kept there
 //   zipbench test ARCHIVE [--password P]
 //   zipbench list ARCHIVE
 //       one line per entry: name, size, compressed size, CRC (hex), modified time
@@ -170,17 +170,23 @@ int main(int argc, char **argv)
         engine.setSplitPieceSize(options.split);
         if (options.sfx)
             engine.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
+        // One seal a line, as the files were written: a split set's pieces in order, its
+        // last piece (the archive's own file) last.
         QFile seal(options.sealFile);
-        if (!options.sealFile.isEmpty() && seal.open(QIODevice::ReadOnly))
-            engine.setExistingSeal(QString::fromLatin1(seal.readAll().trimmed()));
+        if (!options.sealFile.isEmpty() && seal.open(QIODevice::ReadOnly)) {
+            QStringList seals = QString::fromLatin1(seal.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            if (!seals.isEmpty())
+                engine.setExistingSeal(seals.takeLast());
+            engine.setExistingPieceSeals(seals);
+        }
         seal.close();
+        QStringList written;
         QObject::connect(&engine, &ZipEngine::FileWritten,
-                         [&options](const QString &, qint64, const QByteArray &, const QString &written) {
-                             QFile kept(options.sealFile);
-                             if (!options.sealFile.isEmpty() && kept.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                                 kept.write(written.toLatin1() + '\n');
-                         });
+                         [&written](const QString &, qint64, const QByteArray &, const QString &sealed) { written << sealed; });
         result = engine.StartZip();
+        if (QFile kept(options.sealFile); !written.isEmpty() && !options.sealFile.isEmpty()
+            && kept.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            kept.write(written.join(u'\n').toLatin1() + '\n');
         const ZipUpdateCounts update = engine.LastUpdate();
         if (update.update)
             std::fprintf(stderr, "update: %d carried over, %d compressed anew, %d kept%s\n", update.carried,

@@ -158,7 +158,7 @@ bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool
     return true;
 }
 
-bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry, bool sealed)
+bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry)
 {
     const EntryRecord &record = entry.record;
     const quint64 data = record.localHeaderOffset + entry.headerLength;
@@ -173,9 +173,9 @@ bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &
             ? dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes)
             : QByteArray();
     ZipEntryCheck check(record);
-    if (!writeCopied(archive, entry, header, descriptor, sealed ? nullptr : &check))
+    if (!writeCopied(archive, entry, header, descriptor, &check))
         return false;
-    if (!sealed && !check.sound()) {
+    if (!check.sound()) {
         ZipSourceFile copied;
         copied.entryName = entry.name;
         copied.nativePath = QFile::encodeName(entry.name);
@@ -198,20 +198,40 @@ bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipCarryOver::Record 
     return true;
 }
 
-bool ZipArchiveWriter::carrySealed(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file,
-                                   bool &unsound)
+bool ZipArchiveWriter::copySealed(QIODevice &archive, const ZipDirectory::Entry &entry, bool &unsound,
+                                  const ZipSourceFile *file)
 {
-    const EntryRecord &record = entry.record;
-    const quint64 data = record.localHeaderOffset + entry.headerLength;
-    const QByteArray header = copiedBytesAt(archive, record.localHeaderOffset, entry.headerLength);
-    const QByteArray descriptor =
-        copiedBytesAt(archive, data + record.compressedSize, entry.recordLength - entry.headerLength - record.compressedSize);
-    unsound = !ZipCarryOver::headerAgrees(header, entry) || !ZipCarryOver::descriptorAgrees(descriptor, record);
+    ZipDirectory::Entry local = entry;
+    EntryRecord &record = local.record;
+    const quint64 from = record.localHeaderOffset;
+    const QByteArray header = localHeaderBytes(archive, from);
+    Reader reader(header);
+    EntryRecord found;
+    unsound = !readLocalHeader(reader, found);
+    record.zip64Sizes = found.zip64Sizes;
+    local.headerLength = quint64(header.size());
+    unsound = unsound || !ZipCarryOver::headerAgrees(header, local);
     if (unsound)
         return true;
-    if (!writeCopied(archive, entry, header, descriptor, nullptr))
+    if (!placeHeader(record, quint64(header.size()), record.compressedSize > 0) || !m_sink.write(header)
+        || !copyBytes(archive, from + local.headerLength, record.compressedSize))
         return false;
-    m_observer.fileProgress(file, record.size, record.compressedSize, true);
+    QByteArray descriptor;
+    if (record.flags & FlagDataDescriptor) {
+        // Its signature is optional: the bytes after it are read on from where the data end.
+        descriptor = archive.read(4);
+        const bool signature =
+            descriptor.size() == 4 && qFromLittleEndian<quint32>(descriptor.constData()) == DataDescriptorSignature;
+        descriptor += archive.read((signature ? 4 : 0) + (record.zip64Sizes ? 16 : 8));
+    }
+    unsound = !ZipCarryOver::descriptorAgrees(descriptor, record);
+    if (unsound)
+        return true;
+    if (!m_sink.keepTogether(quint64(descriptor.size())) || !m_sink.write(descriptor))
+        return false;
+    addToDirectory(record);
+    if (file)
+        m_observer.fileProgress(*file, record.size, record.compressedSize, true);
     return true;
 }
 

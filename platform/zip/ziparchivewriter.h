@@ -41,19 +41,23 @@ public:
     // An entry of another archive copied as it is stored, with the local header and data
     // descriptor it has where they agree with its central record, else with those the
     // record gives: none is written that disagrees with the entry's record. Its data is
-    // checked on the way, unless `sealed` (the archive is known to be as it was written);
-    // damaged data is copied as it is and reported (WarnCrcError, under the entry's name).
-    // The entry's local record must be known (ZipDirectory::localRecord()).
-    bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry, bool sealed = false);
+    // checked on the way; damaged data is copied as it is and reported (WarnCrcError,
+    // under the entry's name). The entry's local record must be known
+    // (ZipDirectory::localRecord()).
+    bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry);
     // An entry of an earlier archive that holds `file` as it is now, read and checked
     // (ZipCarryOver): copied as it is stored and counted as the file written when it holds
     // what its central record says (a large one is checked here first). Otherwise nothing
     // is written and `unsound` is set: the file is to be compressed again.
     bool carryOver(QIODevice &archive, const ZipCarryOver::Record &carried, const ZipSourceFile &file, bool &unsound);
-    // The same for an entry of an archive known to be as it was written (its seal): copied
-    // as it is stored without its data read back, where its local header and data
-    // descriptor agree with its central record. Its local record must be known.
-    bool carrySealed(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file, bool &unsound);
+    // An entry of an archive known to be as it was written (its seal), copied as it is
+    // stored without its data checked: its local header, data and data descriptor read
+    // once, one after the other (as ZipSealedRead proves them). `unsound` when its local
+    // header or descriptor disagree with its central record: the archive is not as it was
+    // written, and what was written of the entry is no use. Where `file` is given, the
+    // entry holds it (carried over) and is counted as the file written.
+    bool copySealed(QIODevice &archive, const ZipDirectory::Entry &entry, bool &unsound,
+                    const ZipSourceFile *file = nullptr);
     // Bytes of another file as they are (what stands in front of an archive), shown to
     // `check` when given.
     bool copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);

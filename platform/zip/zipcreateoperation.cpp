@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -146,6 +147,10 @@ QVector<bool> entriesGivingWay(const ZipDirectory &directory, const ZipFoundFile
 constexpr qsizetype CarriedBatch = 4096;
 constexpr quint64 CarriedBatchBytes = quint64(64) << 20;
 
+// The most bytes a set of pieces keeps together in one piece: a local header with its
+// longest name and extra field, and the first byte after it (a piece ends early before it).
+constexpr qint64 LargestKeptTogether = 30 + 2 * 65535 + 1;
+
 // The result of a set of pieces that could not be written to its end.
 int stopResult(ZipSplitSink::Stop stop)
 {
@@ -250,7 +255,10 @@ bool ZipCreateOperation::readExisting(const QString &archive)
 {
     if (archive.isEmpty() || !QFileInfo::exists(archive))
         return true;
-    m_hasExisting = m_existing.open(archive, FileDigest::Seal::fromText(m_settings.existingSeal));
+    QList<FileDigest::Seal> pieceSeals;
+    for (const QString &seal : std::as_const(m_settings.existingPieceSeals))
+        pieceSeals << FileDigest::Seal::fromText(seal);
+    m_hasExisting = m_existing.open(archive, FileDigest::Seal::fromText(m_settings.existingSeal), pieceSeals);
     return m_hasExisting;
 }
 
@@ -379,8 +387,6 @@ QVector<int> ZipCreateOperation::carriedEntries(const ZipFoundFiles &taken) cons
     const ZipDirectory &directory = m_existing.directory();
     carried.fill(-1, taken.size());
     for (qsizetype index = 0; index < taken.size(); ++index) {
-        if (taken.isDirectory(index))
-            continue;
         const ZipSourceFile file = taken.at(index);
         const int entry = directory.indexOf(file.entryName);
         if (entry >= 0 && carryOver.unchanged(directory.entries()[entry], file))
@@ -392,19 +398,18 @@ QVector<int> ZipCreateOperation::carriedEntries(const ZipFoundFiles &taken) cons
 bool ZipCreateOperation::holdsAlready(const QString &archive, const ZipFoundFiles &taken, const QVector<int> &carried,
                                       const QByteArray &prefix, const QByteArray &comment)
 {
-    // Only an archive of one file known to be as it was written, which would be written
-    // as one file again with no error said of the run.
-    if (!m_hasExisting || !m_existing.sealed() || m_errors || pieceLayout(archive) || comment != m_existing.directory().comment())
+    // Only an archive known to be as it was written, which would be written in the same
+    // way again (one file, or pieces of this size), with no error said of the run.
+    if (!m_hasExisting || !m_existing.sealed() || m_errors || !cutAsWritten(archive)
+        || comment != m_existing.directory().comment())
         return false;
     const ZipDirectory &directory = m_existing.directory();
-    const ZipCarryOver carryOver(m_settings);
-    // Each entry of the archive holds one file taken as it is now, or is kept for a file
-    // no longer taken; none would be dropped (a second entry of a name taken).
+    // Each entry of the archive holds one file or folder taken as it is now, or is kept for
+    // one no longer taken; none would be dropped (a second entry of a name taken).
     QVector<bool> holding(directory.entries().size(), false);
     for (qsizetype index = 0; index < taken.size(); ++index) {
-        const bool folder = taken.isDirectory(index);
-        const int entry = folder ? directory.indexOf(taken.at(index).entryName) : carried.value(index, -1);
-        if (entry < 0 || holding[entry] || (folder && !carryOver.unchanged(directory.entries()[entry], taken.at(index))))
+        const int entry = carried.value(index, -1);
+        if (entry < 0 || holding[entry])
             return false;
         holding[entry] = true;
     }
@@ -415,11 +420,83 @@ bool ZipCreateOperation::holdsAlready(const QString &archive, const ZipFoundFile
         if (!holding[entry] && names.contains(directory.entries()[entry].name.toUtf8()))
             return false;
     }
-    // The same front: the self-extractor this run would put there, or none.
-    if (directory.frontSize() != quint64(prefix.size()))
+    // The same front: the self-extractor this run would put there, or none; a set's mark
+    // (a set of pieces proven by their seals opens with the one it was written with).
+    QByteArray front = prefix;
+    if (pieceLayout(archive)) {
+        front.clear();
+        ZipFormat::Writer(front).u32(ZipFormat::SingleSegmentSignature);
+        if (!m_existing.pieceSizes().isEmpty())
+            return directory.frontSize() == quint64(front.size());
+    }
+    if (directory.frontSize() != quint64(front.size()))
         return false;
     QIODevice &device = m_existing.device();
-    return prefix.isEmpty() || (device.seek(0) && device.read(prefix.size()) == prefix);
+    return front.isEmpty() || (device.seek(0) && device.read(front.size()) == front);
+}
+
+bool ZipCreateOperation::cutAsWritten(const QString &archive)
+{
+    const std::optional<ZipSplitSink::Layout> layout = pieceLayout(archive);
+    const QList<qint64> pieces = m_existing.pieceSizes();
+    if (!layout)
+        return pieces.isEmpty();
+    if (*layout != ZipSplitSink::Split)
+        return false;
+    // No piece larger than the piece size, and each but the last ended early only where
+    // a header and the first byte after it would not have fitted.
+    const qint64 size = m_settings.splitPieceSize;
+    if (pieces.isEmpty())
+        return m_existing.device().size() <= size;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        if (pieces[index] > size || (index + 1 < pieces.size() && pieces[index] < size - LargestKeptTogether))
+            return false;
+    }
+    return true;
+}
+
+bool ZipCreateOperation::copySealed(ZipArchiveWriter &writer, const ZipFoundFiles &taken, const QVector<int> &carried,
+                                    const QVector<bool> &givingWay, QVector<bool> &copied, bool &broken)
+{
+    const QVector<ZipDirectory::Entry> &entries = m_existing.directory().entries();
+    // The file taken that each entry holds as it is now.
+    QVector<qsizetype> holds(entries.size(), -1);
+    for (qsizetype index = 0; index < carried.size(); ++index) {
+        if (carried[index] >= 0)
+            holds[carried[index]] = index;
+    }
+    // The entries in the order they lie in the archive, the order its sealed device reads.
+    QVector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&entries](int a, int b) {
+        return entries[a].record.localHeaderOffset < entries[b].record.localHeaderOffset;
+    });
+    copied.fill(false, taken.size());
+    QIODevice &device = m_existing.sealedDevice();
+    for (const int index : std::as_const(order)) {
+        if (m_abort)
+            return false;
+        const qsizetype file = holds[index];
+        if (file < 0 && givingWay[index])
+            continue;
+        const ZipSourceFile source = file >= 0 ? taken.at(file) : ZipSourceFile();
+        bool unsound = false;
+        if (!writer.copySealed(device, entries[index], unsound, file >= 0 ? &source : nullptr))
+            return false;
+        if (unsound) {
+            broken = true;
+            return false;
+        }
+        // Folders are none of the counts.
+        const bool folder = entries[index].name.endsWith(u'/');
+        if (file >= 0) {
+            copied[file] = true;
+            m_update.carried += folder ? 0 : 1;
+        } else {
+            m_update.kept += folder ? 0 : 1;
+        }
+    }
+    return true;
 }
 
 void ZipCreateOperation::leaveAsItIs(const ZipFoundFiles &taken, const QVector<int> &carried)
@@ -429,7 +506,7 @@ void ZipCreateOperation::leaveAsItIs(const ZipFoundFiles &taken, const QVector<i
     m_pump.run([&] {
         for (qsizetype index = 0; index < taken.size() && !m_abort; ++index) {
             const ZipSourceFile file = taken.at(index);
-            const int entry = file.directory ? directory.indexOf(file.entryName) : carried[index];
+            const int entry = carried[index];
             held[entry] = true;
             if (!file.directory)
                 ++m_update.carried;
@@ -523,9 +600,9 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     }
     m_sizeAtMost = qint64(prefix.size()) +
                    archiveSizeAtMost(taken, m_hasExisting ? m_existing.device().size() : 0, comment.size());
-    // The sealed archive's entries are copied without being read back, while it is read
-    // whole beside them: what was copied is known to be what it was written with only once
-    // that reading agrees with the seal.
+    // The sealed archive's entries are copied without being read back: what was copied is
+    // known to be what it was written with once the archive, read on to its end, agrees
+    // with its seal.
     const bool sealed = m_hasExisting && m_existing.sealed();
     if (sealed)
         m_existing.startCheckingWhole();
@@ -550,16 +627,21 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         QIODevice *old = m_hasExisting ? &m_existing.device() : nullptr;
         // An entry of it that must be copied whose local record cannot be read.
         bool unreadable = false;
+        // An entry copied where it lies, checked on the way.
         const auto keepEntry = [&](int index) {
             ZipDirectory::Entry entry;
             unreadable = !m_existing.localEntry(index, entry);
-            if (unreadable || !writer.copyEntry(*old, entry, sealed))
+            if (unreadable || !writer.copyEntry(*old, entry))
                 return false;
             // Folders are none of the counts.
             m_update.kept += entry.name.endsWith(u'/') ? 0 : 1;
             return true;
         };
-        if (ok && old) {
+        // The files taken whose entries were copied from a sealed archive.
+        QVector<bool> copied;
+        if (ok && sealed) {
+            ok = copySealed(writer, taken, carried, givingWay, copied, sealBroken);
+        } else if (ok && old) {
             const QVector<ZipDirectory::Entry> &entries = m_existing.directory().entries();
             for (qsizetype index = 0; ok && !m_abort && index < entries.size(); ++index) {
                 if (!givingWay[index])
@@ -586,13 +668,15 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             quint64 recordBytes = 0;
             qsizetype end = index;
             for (; end < taken.size() && records.size() < CarriedBatch && recordBytes < CarriedBatchBytes; ++end) {
-                if (const int entry = carried.value(end, -1); entry >= 0 && !sealed) {
+                if (const int entry = carried.value(end, -1); entry >= 0 && !sealed && !taken.isDirectory(end)) {
                     records.append({&m_existing.directory().entries()[entry], {}, false});
                     recordBytes += records.last().entry->recordLength;
                 }
             }
             ok = records.isEmpty() || ZipCarryOver::readAndCheck(*old, records, m_threads);
             for (qsizetype carriedOver = 0; ok && !m_abort && index < end; ++index) {
+                if (copied.value(index))
+                    continue;
                 const ZipSourceFile file = taken.at(index);
                 const int earlier = carried.value(index, -1);
                 if (file.directory) {
@@ -601,13 +685,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
                     ok = writeFile(file, compressor);
                 } else {
                     bool unsound = false;
-                    if (sealed) {
-                        ZipDirectory::Entry entry;
-                        unsound = !m_existing.localEntry(earlier, entry);
-                        ok = unsound || writer.carrySealed(*old, entry, file, unsound);
-                    } else {
-                        ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
-                    }
+                    ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
                     if (ok && unsound) {
                         // What the archive holds of it is damaged: the file is compressed again.
                         ZipParallelCompressor again({compressionTask(taken, index, &writer.cipher())},
@@ -621,7 +699,9 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
-        sealBroken = ok && !m_abort && sealed && !m_existing.checkedWhole();
+        // Before anything takes the archive's place: every byte copied was one the seal
+        // proves.
+        sealBroken = !m_abort && sealed && (sealBroken || (ok && !m_existing.checkedWhole()));
         if (sealBroken) {
             sink->discard();
             return;

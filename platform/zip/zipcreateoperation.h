@@ -44,11 +44,20 @@ private:
     int skipRule(const ZipSourceFile &file) const;
     int write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment);
     // Whether the archive an update starts from already is what this zip would write: known
-    // to be as it was written (sealed), its front and comment the same, each file taken
-    // carried over (`carried`), each folder's entry as it would be written, and every other
-    // entry kept for a file no longer taken.
+    // to be as it was written (sealed), cut into pieces as this zip would cut it, its front
+    // and comment the same, each file and folder taken carried over (`carried`), and every
+    // other entry kept for one no longer taken.
     bool holdsAlready(const QString &archive, const ZipFoundFiles &taken, const QVector<int> &carried,
                       const QByteArray &prefix, const QByteArray &comment);
+    // Whether the archive an update starts from is one file where this zip writes one, or
+    // a split set whose pieces this zip's piece size would give.
+    bool cutAsWritten(const QString &archive);
+    // The entries of a sealed archive that stay (those `carried` over for the files taken,
+    // and those kept for files no longer taken), copied in the order they lie in it, each
+    // byte read once; `copied` marks the files so written. `broken` when an entry is not
+    // as its record says: the archive is not as it was written.
+    bool copySealed(ZipArchiveWriter &writer, const ZipFoundFiles &taken, const QVector<int> &carried,
+                    const QVector<bool> &givingWay, QVector<bool> &copied, bool &broken);
     // Such an archive is left as it is: each file is told as carried over, nothing written.
     void leaveAsItIs(const ZipFoundFiles &taken, const QVector<int> &carried);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
@@ -60,9 +69,9 @@ private:
     // compressor, each made as the compressor reaches it: the lists must stay as they
     // are while the compressor works.
     ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt, const QVector<int> &carried) const;
-    // For each file taken, the entry of the archive the update starts from that holds it
-    // as it is now (carried over instead of compressed again), or -1; empty when no
-    // archive is updated.
+    // For each file and folder taken, the entry of the archive the update starts from that
+    // holds it as it is now (carried over instead of compressed again), or -1; empty when
+    // no archive is updated.
     QVector<int> carriedEntries(const ZipFoundFiles &taken) const;
     void skipping(const ZipSourceFile &file, int reason);
     // An entry considered, and one left out: the file counts count files and links,

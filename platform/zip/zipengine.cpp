@@ -153,6 +153,7 @@ int ZipEngine::runOperation(Operation operation, Run run)
     if (operation == ZipOperation || operation == PreviewOperation) {
         m_settings.fileSpecs.clear(); // the sources serve one zip
         m_settings.existingSeal.clear();
+        m_settings.existingPieceSeals.clear();
     }
     if (operation == ZipOperation)
         m_lastUpdate = {};

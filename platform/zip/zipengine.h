@@ -180,6 +180,10 @@ public:
     // one zip.
     QString ExistingSeal() const { return m_settings.existingSeal; }
     void setExistingSeal(const QString &v) { m_settings.existingSeal = v; }
+    // The seals of the other pieces of the split set the next zip updates
+    // (ZipSettings::existingPieceSeals); they serve one zip.
+    QStringList ExistingPieceSeals() const { return m_settings.existingPieceSeals; }
+    void setExistingPieceSeals(const QStringList &v) { m_settings.existingPieceSeals = v; }
     // What the last zip made of the archive it updated (none: a zip that updated nothing);
     // set before ProcessCompleted64 is raised.
     ZipUpdateCounts LastUpdate() const { return m_lastUpdate; }

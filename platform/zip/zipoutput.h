@@ -18,8 +18,9 @@ class SaveFile;
 }
 
 // A file a sink put in place: its path, and its size and SHA-256 digest taken from the bytes
-// as they went into it (never read back); an archive of one file with its seal, which
-// proves later that it still holds them (invalid for a piece of a set).
+// as they went into it (never read back); an archive of one file, or a piece of a split
+// set, with its seal, which proves later that it still holds them (invalid for a part of a
+// spanned set).
 struct ZipWrittenFile
 {
     QString path;
@@ -49,7 +50,7 @@ public:
     // piece of their own, ends the current piece early so that they start the next one.
     virtual bool keepTogether(quint64 size) { Q_UNUSED(size); return true; }
     // The bytes from here to the end (an archive's directory and end records) are those
-    // its seal hashes (see FileDigest::Seal); a sink that writes pieces seals nothing.
+    // its seal hashes (see FileDigest::Seal); a set spanned over disks seals nothing.
     virtual void startSealedTail() {}
     virtual bool commit() = 0;
     virtual void discard() = 0;

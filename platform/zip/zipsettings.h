@@ -27,6 +27,9 @@ struct ZipSettings
     // entries are known to be as they were written: carried over and kept without being
     // read back, and an update that finds nothing to change writes nothing.
     QString existingSeal;
+    // Those of a split set's other pieces (the archive's own file is its last piece), by
+    // number from 1: a set whose every piece bears its seal is known the same way.
+    QStringList existingPieceSeals;
     // Files a zip never takes in besides its own archive (the run's other archives: their
     // pieces and copies), by path.
     QStringList leftOutFiles;

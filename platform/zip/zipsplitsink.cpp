@@ -111,6 +111,8 @@ bool ZipSplitSink::write(const char *data, qint64 size)
         }
         const QByteArrayView bytes(data, n);
         m_partDigest.add(bytes);
+        if (m_tail >= 0)
+            m_tailDigest.add(bytes);
         // Past the mark, which the first piece's other digest has as the mark of one piece.
         if (m_index == 0 && m_used + n > 4)
             m_onlyPieceDigest.add(bytes.sliced(std::max<qint64>(0, 4 - m_used)));
@@ -150,6 +152,11 @@ bool ZipSplitSink::startPiece()
         m_pieces.push_back(std::move(piece));
         m_limit = m_pieceSize;
         m_partDigest.take();
+        // A piece after the one the directory starts in is all directory.
+        if (m_tail >= 0) {
+            m_tail = 0;
+            m_tailDigest.take();
+        }
         return true;
     }
     for (bool ask = m_index > 0;; ask = true) {
@@ -188,17 +195,22 @@ bool ZipSplitSink::endPiece()
 {
     const FileDigest::Digest digest = m_partDigest.take();
     if (m_layout == Split) {
-        // On the disk before it takes its name, as an archive of one file is.
+        // Sealed as its last byte left it; on the disk before it takes its name, as an
+        // archive of one file is.
+        QFileDevice &piece = m_pieces.back()->file();
+        const FileDigest::Seal seal = piece.flush()
+            ? FileDigest::sealOf(piece, m_tail >= 0 ? m_tail : m_used, m_tailDigest.take().sha256, digest.sha256)
+            : FileDigest::Seal();
         if ((m_failed = !m_pieces.back()->close()))
             failedWith(m_pieces.back()->errorNumber());
-        m_finishedParts.push_back({m_used, digest.sha256});
+        m_finishedParts.push_back({m_used, digest.sha256, seal});
     } else {
         const QString path = partPath();
         if ((m_failed = !putInPlace(*m_part)))
             failedWith(m_part->errorNumber());
         m_part.reset();
         if (!m_failed) {
-            m_finishedParts.push_back({m_used, digest.sha256});
+            m_finishedParts.push_back({m_used, digest.sha256, {}});
             m_writtenFiles.append({path, digest});
             m_changer.partWritten(qint32(m_finishedParts.size()), m_used, digest.sha256);
         }
@@ -326,6 +338,14 @@ void ZipSplitSink::keepWhyNotCommitted(const SharedFolderFile::SaveFile &file)
         m_replaced = file.workingPath();
 }
 
+void ZipSplitSink::startSealedTail()
+{
+    if (m_layout != Split)
+        return;
+    m_tail = full() ? m_limit : m_used;
+    m_tailDigest.take();
+}
+
 bool ZipSplitSink::commit()
 {
     if (m_failed || !m_out)
@@ -345,7 +365,7 @@ bool ZipSplitSink::commit()
         m_pieces[i]->setTarget(QFileInfo(target).fileName());
         if (!putInPlace(*m_pieces[i]))
             return failedWith(m_pieces[i]->errorNumber());
-        m_writtenFiles.append({target, {m_finishedParts[i].size, m_finishedParts[i].digest}});
+        m_writtenFiles.append({target, {m_finishedParts[i].size, m_finishedParts[i].digest}, m_finishedParts[i].seal});
     }
     m_pieces.clear();
     return true;

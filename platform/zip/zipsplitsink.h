@@ -122,6 +122,9 @@ public:
     bool inPieces() const override { return true; }
     // The piece (or part) ends early, shorter than the piece size.
     bool keepTogether(quint64 size) override;
+    // A split set's pieces are each sealed: the piece where the directory starts from
+    // there on, those after it whole, those before it with nothing after their end.
+    void startSealedTail() override;
     bool commit() override;
     void discard() override;
     QString replacedWorkingFile() const override { return m_replaced; }
@@ -185,9 +188,14 @@ private:
     {
         qint64 size;
         QByteArray digest;
+        FileDigest::Seal seal; // a split set's piece
     };
     std::vector<FinishedPart> m_finishedParts;
     FileDigest::Stream m_partDigest;
+    // Once the directory has started: where it starts in the piece being written, and
+    // the digest of the piece's bytes from there on.
+    qint64 m_tail = -1;
+    FileDigest::Stream m_tailDigest;
     // The first piece's digest with the mark of an archive of one piece in place of the
     // spanning mark, which a set that ends in its first piece has there in the end.
     FileDigest::Stream m_onlyPieceDigest;

@@ -1,9 +1,9 @@
 #include "platform/zip/zipupdatesource.h"
 
 #include "platform/profile/sharedfolderfile.h"
-#include "platform/system/processpriority.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsealedread.h"
 #include "platform/zip/zipsplitset.h"
 
 #include <QFile>
@@ -69,46 +69,50 @@ private:
 
 ZipUpdateSource::ZipUpdateSource() = default;
 
-ZipUpdateSource::~ZipUpdateSource()
+ZipUpdateSource::~ZipUpdateSource() = default;
+
+void ZipUpdateSource::close()
 {
-    m_stopChecking = true;
-    checkedWhole();
+    m_sealedRead.reset();
+    m_device.reset();
+    m_opened.reset();
 }
 
-bool ZipUpdateSource::open(const QString &path, const FileDigest::Seal &seal)
+bool ZipUpdateSource::open(const QString &path, const FileDigest::Seal &seal, const QList<FileDigest::Seal> &pieceSeals)
 {
-    m_stopChecking = true;
-    checkedWhole();
+    close();
     m_pieces.clear();
     m_file = {};
     m_sealed = false;
-    m_seal = seal;
-    m_device.reset();
     m_opened = std::make_unique<QFile>();
     // A file not opened reads as no archive.
     if (SharedFolderFile::openForReading(*m_opened, path)) {
         const SharedFolderFile::Identity identity = SharedFolderFile::identity(*m_opened);
-        m_file = {path, identity.device, identity.inode};
+        m_file = {path, identity.device, identity.inode, m_opened->size(), {}, seal};
         m_sealed = seal.valid() && FileDigest::bears(*m_opened, seal);
         m_device = std::make_unique<UpdateSourceWindow>(m_opened->handle());
     } else {
         m_device = std::make_unique<QFile>();
     }
-    if (m_directory.read(*m_device, m_sealed ? ZipDirectory::LocalRecords::Later : ZipDirectory::LocalRecords::Read))
+    // A sealed file's local records are not read to find that it is the last piece of a set:
+    // its end records, as the program wrote them, say so.
+    ZipFormat::EndRecords end;
+    const bool lastOfSealedSet = m_sealed && ZipFormat::readEndRecords(*m_device, end) && end.disk != 0;
+    if (!lastOfSealedSet
+        && m_directory.read(*m_device, m_sealed ? ZipDirectory::LocalRecords::Later : ZipDirectory::LocalRecords::Read))
         return true;
     m_sealed = false;
     m_file = {};
-    return m_directory.splitSet() && openSet(path);
+    return (lastOfSealedSet || m_directory.splitSet()) && openSet(path, seal, pieceSeals);
 }
 
-bool ZipUpdateSource::openSet(const QString &last)
+bool ZipUpdateSource::openSet(const QString &last, const FileDigest::Seal &seal, const QList<FileDigest::Seal> &pieceSeals)
 {
     ZipFormat::EndRecords end;
     if (!m_device->seek(0) || !ZipFormat::readEndRecords(*m_device, end) || end.disk == 0
         || ZipSplitSet::piecesBeforeLast(last).isEmpty())
         return false;
-    m_device.reset();
-    m_opened.reset();
+    close();
     // Every piece lies beside the last: none is asked for.
     const auto noDisk = [](qint32, const QString &, const QStringList &, bool) {
         return ZipSplitSet::DiskAnswer::Stopped;
@@ -116,15 +120,25 @@ bool ZipUpdateSource::openSet(const QString &last)
     ZipSplitSet set;
     if (set.gather(last, last, end, noDisk) != ZipResult::Success || !set.damages().isEmpty())
         return false;
-    for (const QString &piece : set.pieceFiles()) {
-        QFile file;
-        if (!SharedFolderFile::openForReading(file, piece))
+    const QStringList files = set.pieceFiles();
+    bool sealed = pieceSeals.size() == files.size() - 1;
+    for (qsizetype n = 0; n < files.size(); ++n) {
+        auto file = std::make_shared<QFile>();
+        if (!SharedFolderFile::openForReading(*file, files[n]))
             return false;
-        const SharedFolderFile::Identity identity = SharedFolderFile::identity(file);
-        m_pieces.append({piece, identity.device, identity.inode});
+        const SharedFolderFile::Identity identity = SharedFolderFile::identity(*file);
+        const FileDigest::Seal &pieceSeal = n + 1 < files.size() ? pieceSeals.value(n) : seal;
+        sealed = sealed && pieceSeal.valid() && FileDigest::bears(*file, pieceSeal);
+        m_pieces.append({files[n], identity.device, identity.inode, file->size(), file, pieceSeal});
     }
     m_device = set.device();
-    return m_directory.read(*m_device);
+    // Each piece is known by its own seal: the directory's local records are read as
+    // the entries are copied.
+    m_sealed = sealed;
+    if (m_directory.read(*m_device, m_sealed ? ZipDirectory::LocalRecords::Later : ZipDirectory::LocalRecords::Read))
+        return true;
+    m_sealed = false;
+    return false;
 }
 
 bool ZipUpdateSource::localEntry(int index, ZipDirectory::Entry &entry)
@@ -135,28 +149,34 @@ bool ZipUpdateSource::localEntry(int index, ZipDirectory::Entry &entry)
 
 void ZipUpdateSource::startCheckingWhole()
 {
-    const QFile *file = m_opened.get();
-    if (!m_sealed || !file || m_checker.joinable())
+    if (!m_sealed)
         return;
-    m_stopChecking = false;
-    m_heldSealed = false;
-    // Read by its own offsets: the update reads the same descriptor meanwhile.
-    m_checker = std::thread([this, descriptor = file->handle()] {
-        ProcessPriority::applyToCurrentThread();
-        FileDigest::Stream digest;
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        qint64 at = 0;
-        for (ssize_t got; !m_stopChecking && (got = ::pread(descriptor, block.data(), size_t(block.size()), at)) > 0; at += got)
-            digest.add(QByteArrayView(block.constData(), got));
-        m_heldSealed = !m_stopChecking && at == m_seal.size && digest.take().sha256 == m_seal.sha256;
-    });
+    QVector<ZipSealedRead::File> files;
+    if (m_pieces.isEmpty()) {
+        files.append({m_opened->handle(), m_file.seal});
+    } else {
+        for (const Piece &piece : std::as_const(m_pieces))
+            files.append({piece.opened->handle(), piece.seal});
+    }
+    m_sealedRead = std::make_unique<ZipSealedRead>(files);
+}
+
+QIODevice &ZipUpdateSource::sealedDevice()
+{
+    return *m_sealedRead;
 }
 
 bool ZipUpdateSource::checkedWhole()
 {
-    if (m_checker.joinable())
-        m_checker.join();
-    return m_heldSealed;
+    return m_sealedRead && m_sealedRead->heldSealed();
+}
+
+QList<qint64> ZipUpdateSource::pieceSizes() const
+{
+    QList<qint64> sizes;
+    for (const Piece &piece : m_pieces)
+        sizes << piece.size;
+    return sizes;
 }
 
 QStringList ZipUpdateSource::pieceFiles() const
@@ -174,10 +194,7 @@ bool ZipUpdateSource::removeSet(bool inPieces)
         files.append(m_file);
     if (files.isEmpty())
         return true;
-    m_stopChecking = true;
-    checkedWhole();
-    m_device.reset();
-    m_opened.reset();
+    close();
     bool removed = true;
     for (const Piece &piece : std::as_const(files)) {
         const SharedFolderFile::Folder folder(QFileInfo(piece.path).absolutePath());

@@ -262,17 +262,22 @@ QString recordedIdentityIs(const QString &path, const QString &identity, const S
 // Whether the pieces of the set whose last piece is at `path` are exactly `pieces` (by
 // number from 1), as many as its end records count, each with those bytes. An archive of
 // one file has none. `read` holds which file was read as each piece, by number from 1.
-bool archiveRecordPiecesAre(const QString &path, const QStringList &pieces, QList<SharedFolderFile::Identity> &read)
+bool archiveRecordPiecesAre(const QString &path, const QStringList &pieces, QList<SharedFolderFile::Identity> &read,
+                            const Seals &seals, Seals &sealed)
 {
     read.clear();
+    sealed.clear();
     if (ArchiveName::pieceCount(path) != pieces.size())
         return false;
     for (qsizetype n = 1; n <= pieces.size(); ++n) {
         SharedFolderFile::Identity piece;
-        if (recordedIdentityIs(ZipSplitSink::splitPieceName(path, int(n)), pieces[n - 1], piece).isEmpty()) {
+        if (recordedIdentityIs(ZipSplitSink::splitPieceName(path, int(n)), pieces[n - 1], piece, seals).isEmpty()) {
             read.clear();
+            sealed.clear();
             return false;
         }
+        if (seals.contains(pieces[n - 1]))
+            sealed.insert(pieces[n - 1], seals.value(pieces[n - 1]));
         read << piece;
     }
     return true;
@@ -880,6 +885,7 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
     // record holds for it, by identity; the archive as copy -1.
     const SetPieces pieces = current ? recordPieces(file) : SetPieces();
     const Seals seals = recordSeals(file);
+    Holdings holdings;
     // The seal that proves each file matched now, by copy number.
     QMap<int, FileDigest::Seal> sealedNow;
     QMap<QString, QMap<int, QString>> matches;
@@ -895,14 +901,18 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
         SharedFolderFile::Identity read;
         QList<SharedFolderFile::Identity> piecesRead;
         FileDigest::Seal sealed;
+        Seals piecesSealed;
         const QString identity = recordedIdentityOf(file.value(), identities, sizes, seals, read, sealed);
         if (file.key() == -1)
             archiveRead = read;
-        if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity), piecesRead)) {
+        if (!identity.isEmpty()
+            && archiveRecordPiecesAre(file.value(), pieces.value(identity), piecesRead, seals, piecesSealed)) {
             matches[identity].insert(file.key(), file.value());
-            // A piece of a set is never sealed: its last piece's seal would not prove them.
-            if (sealed.valid() && !pieces.contains(identity))
+            // A set's last piece's seal proves it alone: the other pieces are proven by their own.
+            if (sealed.valid())
                 sealedNow.insert(file.key(), sealed);
+            if (piecesSealed.size() == pieces.value(identity).size())
+                holdings.seals.insert(piecesSealed);
             if (file.key() == -1)
                 archivePiecesRead = piecesRead;
         } else if (parts.contains(identity)) {
@@ -911,7 +921,6 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
     }
     // The files with one identity are as many of its own as the record lists: where more
     // have those bytes (the user's copy of an archive), those written first.
-    Holdings holdings;
     QMap<QString, qsizetype> found;
     for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
         if (pieces.contains(match.key()))
@@ -1177,7 +1186,9 @@ bool apply(IniFile &configuration, const Change &change)
     pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
     if (!setRecordKey(configuration, SplitPiecesKey, recordPiecesText(pieces)))
         return false;
-    // The seals of the identities it holds, and of no other.
+    // The seals of the identities it holds (its sets' pieces among them), and of no other.
+    for (const QStringList &set : std::as_const(pieces))
+        held.unite(QSet<QString>(set.cbegin(), set.cend()));
     Seals seals = recordSeals(configuration);
     for (auto seal = change.seals.cbegin(); seal != change.seals.cend(); ++seal) {
         if (seal.value().valid())

@@ -65,8 +65,9 @@ inline constexpr char VolumesKey[] = "Volumes";
 // its pieces.
 inline constexpr char SplitPiecesKey[] = "SplitPieces";
 inline constexpr char WrittenKey[] = "Written";
-// The key of the seals of the archives the record holds (FileDigest::Seal): what proves,
-// without reading an archive whole, that a file still has its identity. For each sealed
+// The key of the seals of the archives the record holds (FileDigest::Seal), and of their
+// split sets' pieces: what proves, without reading a file whole, that it still has its
+// identity. For each sealed
 // identity, the identity, "|" and its seal; joined by ";"
 // ("20480:9f86…|20480:1734000000123456789:19800:5d0c…"). A file that bears no seal the
 // record keeps for it is read whole, as it was before seals were kept; a seal is kept only

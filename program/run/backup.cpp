@@ -517,6 +517,7 @@ bool Backup()
     QString writeTo = OUTFILE;
     engine->setLeftOutFiles({});
     engine->setExistingSeal({});
+    engine->setExistingPieceSeals({});
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         ArchiveName::removeSet(OUTFILE);
@@ -543,9 +544,15 @@ bool Backup()
             return false;
         }
         // An update knows the archive it starts from (under its working name, the same
-        // file) by the seal that proves it the configuration's own.
-        if (const FileDigest::Seal seal = plan.recordChange.seals.value(plan.oldIdentity); plan.refresh && seal.valid())
+        // file) by the seal that proves it the configuration's own, and a split set each
+        // piece by its own.
+        if (const FileDigest::Seal seal = plan.recordChange.seals.value(plan.oldIdentity); plan.refresh && seal.valid()) {
             engine->setExistingSeal(seal.text());
+            QStringList pieceSeals;
+            for (const QString &piece : plan.recordChange.pieces.value(plan.oldIdentity))
+                pieceSeals << plan.recordChange.seals.value(piece).text();
+            engine->setExistingPieceSeals(pieceSeals);
+        }
     }
     if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
         Trace(unjournaled, true, true);

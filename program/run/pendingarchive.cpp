@@ -331,8 +331,11 @@ void fileWritten(const QString &path, qint64 size, const QByteArray &digest, con
 void sealBroken()
 {
     Run &run = current();
-    if (run.stage == Run::Writing && !run.plan.oldIdentity.isEmpty())
-        run.plan.recordChange.seals.insert(run.plan.oldIdentity, FileDigest::Seal());
+    if (run.stage != Run::Writing || run.plan.oldIdentity.isEmpty())
+        return;
+    run.plan.recordChange.seals.insert(run.plan.oldIdentity, FileDigest::Seal());
+    for (const QString &piece : run.plan.recordChange.pieces.value(run.plan.oldIdentity))
+        run.plan.recordChange.seals.insert(piece, FileDigest::Seal());
 }
 
 void leftAsItWas()
@@ -353,8 +356,13 @@ void written()
     run.identity = run.writtenFiles.value(archive);
     run.seal = run.writtenSeals.value(archive);
     run.pieces.clear();
-    for (int n = 1; run.writtenFiles.contains(ZipSplitSink::splitPieceName(archive, n)); ++n)
-        run.pieces << run.writtenFiles.value(ZipSplitSink::splitPieceName(archive, n));
+    run.pieceSeals.clear();
+    for (int n = 1; run.writtenFiles.contains(ZipSplitSink::splitPieceName(archive, n)); ++n) {
+        const QString piece = ZipSplitSink::splitPieceName(archive, n);
+        run.pieces << run.writtenFiles.value(piece);
+        if (run.writtenSeals.contains(piece))
+            run.pieceSeals.insert(run.pieces.last(), run.writtenSeals.value(piece));
+    }
     if (run.plan.inPlace) {
         record({{"ArchiveIdentity", run.identity}});
         return;

@@ -454,6 +454,7 @@ Outcome commit(bool filesLeftOut)
     settling.identity = run.identity;
     settling.pieces = run.pieces;
     settling.seal = run.seal;
+    settling.pieceSeals = run.pieceSeals;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
     // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.

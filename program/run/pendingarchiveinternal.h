@@ -196,9 +196,11 @@ struct Run
     QMap<QString, QString> writtenFiles;
     QString identity;
     QStringList pieces;
-    // The seals the engine told of the files it wrote, by path, and the archive's.
+    // The seals the engine told of the files it wrote, by path, the archive's, and its
+    // pieces' by their identities.
     QMap<QString, FileDigest::Seal> writtenSeals;
     FileDigest::Seal seal;
+    ArchiveRecord::Seals pieceSeals;
     // The engine left the archive an update started from as it was (leftAsItWas()).
     bool unchanged = false;
     // Where the old archive goes aside while the new one takes its names: a hidden name
@@ -294,8 +296,10 @@ struct Settling
     // engine wrote them; empty from a journal of an earlier version, which noted none.
     QString identity;
     QStringList pieces;
-    // The seal of that archive, as the engine wrote it; invalid when none was told.
+    // The seal of that archive, as the engine wrote it; invalid when none was told; and
+    // those of its pieces, by their identities.
     FileDigest::Seal seal = {};
+    ArchiveRecord::Seals pieceSeals = {};
 };
 
 // The destination folder and the identities of files (pendingarchivefolder.cpp).

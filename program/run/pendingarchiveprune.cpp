@@ -23,17 +23,20 @@ using namespace Internal;
 namespace {
 
 // The files of the configuration's set of the identity `identity` at `path`, with the
-// identities noted for them (see ArchiveRecord::setIdentities), its own file first; an
-// archive of one file with the seal that proves it, from `sealed` or else the record.
+// identities noted for them (see ArchiveRecord::setIdentities), its own file first, each
+// with the seal that proves it (an archive's, or a split set's piece's), from `sealed` or
+// else the record.
 QList<RecordedFile> recordedSet(const QString &configuration, const QString &path, const QString &identity,
                                 const QMap<QString, QStringList> &known = {}, const ArchiveRecord::Seals &sealed = {})
 {
     QList<RecordedFile> files;
     const QMap<int, QString> noted = ArchiveRecord::setIdentities(configuration, identity, known);
-    for (auto file = noted.cbegin(); file != noted.cend(); ++file)
-        files.append({file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key()), file.value()});
-    if (noted.size() == 1)
-        files.first().seal = sealed.contains(identity) ? sealed.value(identity) : ArchiveRecord::seals(configuration).value(identity);
+    const ArchiveRecord::Seals recorded = ArchiveRecord::seals(configuration);
+    for (auto file = noted.cbegin(); file != noted.cend(); ++file) {
+        const QString &held = file.value();
+        files.append({file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key()), held, std::nullopt,
+                      sealed.contains(held) ? sealed.value(held) : recorded.value(held)});
+    }
     return files;
 }
 
@@ -457,6 +460,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         settled.record.pieces.insert(written, s.identity.isEmpty() ? identifyPiecesInFolder(current) : s.pieces);
         if (s.seal.valid() && !s.identity.isEmpty())
             settled.record.seals.insert(written, s.seal);
+        if (!s.identity.isEmpty())
+            settled.record.seals.insert(s.pieceSeals);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <optional>
 
@@ -147,28 +148,48 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey)
 int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
            bool bNoSubItems, bool bWrap)
 {
+    LVFindSearch search(lstListName, strStringToFind, bWholeWordOnly, bIgnoreCase, bNoSubItems, bWrap);
+    while (!search.step(std::numeric_limits<int>::max())) {
+    }
+    return search.found();
+}
+
+LVFindSearch::LVFindSearch(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly,
+                           bool bIgnoreCase, bool bNoSubItems, bool bWrap)
+    : m_list(lstListName)
+    , m_wanted(strStringToFind)
+    , m_wholeWordOnly(bWholeWordOnly)
+    , m_ignoreCase(bIgnoreCase)
+    , m_noSubItems(bNoSubItems)
+    , m_rows(ListRows::rowCount(lstListName))
+    , m_columns(lstListName.model() ? lstListName.model()->columnCount() : 0)
+    , m_start(ListRows::selectedRow(lstListName) + 1)
+{
     if (bIgnoreCase)
         strStringToFind = strStringToFind.toUpper();
-    const int rows = ListRows::rowCount(lstListName);
-    const int columns = lstListName.model() ? lstListName.model()->columnCount() : 0;
-    const auto rowMatches = [&](int row) {
-        if (matches(ListRows::cellText(lstListName, row, 0), strStringToFind, bWholeWordOnly, bIgnoreCase))
-            return true;
-        for (int column = 1; !bNoSubItems && column < columns; ++column) {
-            if (matches(ListRows::cellText(lstListName, row, column), strStringToFind, bWholeWordOnly, bIgnoreCase))
-                return true;
-        }
-        return false;
-    };
-    const int start = ListRows::selectedRow(lstListName) + 1;
     // Wrapping, the rows from the first to the selected one follow the last.
-    const int examined = bWrap ? rows : rows - start;
-    for (int step = 0; step < examined; ++step) {
-        const int row = (start + step) % rows;
+    m_examined = bWrap ? m_rows : m_rows - m_start;
+}
+
+bool LVFindSearch::step(int rows)
+{
+    for (int left = rows; left > 0 && m_found == 0 && m_step < m_examined; --left, ++m_step) {
+        const int row = (m_start + m_step) % m_rows;
         if (rowMatches(row))
-            return row + 1;
+            m_found = row + 1;
     }
-    return 0;
+    return m_found != 0 || m_step >= m_examined;
+}
+
+bool LVFindSearch::rowMatches(int row) const
+{
+    if (matches(ListRows::cellText(m_list, row, 0), m_wanted, m_wholeWordOnly, m_ignoreCase))
+        return true;
+    for (int column = 1; !m_noSubItems && column < m_columns; ++column) {
+        if (matches(ListRows::cellText(m_list, row, column), m_wanted, m_wholeWordOnly, m_ignoreCase))
+            return true;
+    }
+    return false;
 }
 
 QList<int> LVGetColOrder(const QTreeView &lv)

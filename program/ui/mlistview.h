@@ -54,6 +54,38 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey);
 int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
            bool bNoSubItems, bool bWrap = false);
 
+// LVFind's search a number of rows at a time, for a list too long to be searched in one
+// go: made with LVFind's arguments (strStringToFind is upper-cased in place as LVFind
+// does), then stepped until it is over.
+class LVFindSearch
+{
+public:
+    LVFindSearch(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
+                 bool bNoSubItems, bool bWrap = false);
+    // Examines up to `rows` more rows; true once the search is over.
+    bool step(int rows);
+    // The 1-based index of the row found; 0 while none is.
+    int found() const { return m_found; }
+    // How many of the rows to examine have been.
+    int examined() const { return m_step; }
+    int toExamine() const { return m_examined; }
+
+private:
+    bool rowMatches(int row) const;
+
+    QAbstractItemView &m_list;
+    const QString &m_wanted;
+    bool m_wholeWordOnly;
+    bool m_ignoreCase;
+    bool m_noSubItems;
+    int m_rows;
+    int m_columns;
+    int m_start;
+    int m_examined;
+    int m_step = 0;
+    int m_found = 0;
+};
+
 // The display order of the columns: entry k is the 0-based creation index of the
 // column shown at position k.
 QList<int> LVGetColOrder(const QTreeView &lv);

@@ -20,6 +20,7 @@
 #include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmresults.h"
 #include "program/viewers/listedentriesview.h"
+#include "program/viewers/stepwisefind.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/viewers/viewercolumns.h"
 
@@ -104,6 +105,8 @@ frmList::frmList(QWidget *parent)
     // The status names archives and entries: shown as they are, never as markup, in the
     // middle shortened where the strip is too narrow for them.
     lblStatus = placed(new ElidedLabel(Qt::ElideMiddle, picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
+    m_find = std::make_unique<StepwiseFind>(*lstMain, [this] { return lblStatus->text(); },
+                                            [this](const QString &text) { lblStatus->setText(text); });
     // The strip holds a line of the status's font (large text) with its design margins.
     lblStatus->resize(lblStatus->width(), qMax(lblStatus->height(), lblStatus->sizeHint().height()));
     picStatus->resize(picStatus->width(), qMax(picStatus->height(), 2 * lblStatus->y() + lblStatus->height()));

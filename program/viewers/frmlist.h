@@ -26,6 +26,7 @@ class ListedEntriesView;
 class QLabel;
 class QMainWindow;
 class QTemporaryDir;
+class StepwiseFind;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -57,7 +58,7 @@ public:
     // list. While the window is busy the listing waits until it is idle again.
     Q_INVOKABLE void UpdateZipContentsList() override;
 
-    // The only writer of the status line.
+    // Shows a status (what a find shows while it searches aside), its outside text escaped.
     void UpdateStatus(const QString &sStatus);
     // The status line after listing `archive` with this result: opened, opened though
     // damaged (only part of it listed where cut short), or why it could not be read.
@@ -242,6 +243,8 @@ private:
     // The last search: its text and "Name" or "Global".
     QString sLastFindVal;
     QString sFindMode;
+    // Searches the list in steps, the window answering between them.
+    std::unique_ptr<StepwiseFind> m_find;
     // The file information dialog is being shown.
     bool bInFileInfo = false;
     // That dialog once it is made, while it is shown.

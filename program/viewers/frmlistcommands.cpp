@@ -2,6 +2,8 @@
 // archive, selecting every row and the finds.
 #include "program/viewers/frmlist.h"
 
+#include "program/viewers/stepwisefind.h"
+
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/shownname.h"
@@ -16,6 +18,7 @@
 #include "program/ui/weffects.h"
 #include "program/viewers/frmfileinfo.h"
 #include "program/viewers/listedentriesview.h"
+#include "program/viewers/stepwisefind.h"
 
 #include <QAction>
 #include <QLabel>
@@ -206,6 +209,8 @@ void frmList::miFGlobally_Click()
 
 void frmList::Find(const QString &mode, const QString &prompt, const QString &title)
 {
+    if (m_find->running())
+        return;
     const QString answer = InputBox::ask(this, prompt, title);
     // A cancelled or empty box leaves the last search as it was.
     if (answer.isEmpty())
@@ -215,16 +220,20 @@ void frmList::Find(const QString &mode, const QString &prompt, const QString &ti
     QString wanted = answer;
     // A new search covers the whole list, from the row after the selection round to it;
     // Find Next goes on from the row found to the last.
-    if (!ShowFound(MListView::LVFind(*lstMain, wanted, false, true, sFindMode == QLatin1String("Name"), true)))
+    MListView::LVFindSearch search(*lstMain, wanted, false, true, sFindMode == QLatin1String("Name"), true);
+    const std::optional<int> row = m_find->run(search);
+    if (row && !ShowFound(*row))
         MManipulateMsgBox::MessageBox(this, u'"' + ShownName::escaped(sLastFindVal) + QStringLiteral("\" not found"),
                                       MsgBoxStyle::Information, {}, true);
 }
 
 void frmList::miSFindNext_Click()
 {
-    if (sLastFindVal.isEmpty())
+    if (sLastFindVal.isEmpty() || m_find->running())
         return;
-    if (!ShowFound(MListView::LVFind(*lstMain, sLastFindVal, false, true, sFindMode == QLatin1String("Name"))))
+    MListView::LVFindSearch search(*lstMain, sLastFindVal, false, true, sFindMode == QLatin1String("Name"));
+    const std::optional<int> row = m_find->run(search);
+    if (row && !ShowFound(*row))
         MManipulateMsgBox::MessageBox(this, QStringLiteral("No more occurrences of \"") + ShownName::escaped(sLastFindVal) +
                                                 QStringLiteral("\" found"),
                                       MsgBoxStyle::Information, {}, true);

@@ -66,6 +66,18 @@ void flipBit(const QString &path, qsizetype at, quint8 bit)
     writeFile(path, bytes);
 }
 
+// The same in the file's own bytes, as a reader that has it open meanwhile sees it.
+void flipBitInPlace(const QString &path, qsizetype at, quint8 bit)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    char byte = 0;
+    ASSERT_TRUE(file.getChar(&byte));
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_TRUE(file.putChar(char(byte ^ bit)));
+}
+
 class ZipRefreshTest : public ::testing::Test
 {
 protected:
@@ -80,6 +92,16 @@ protected:
         QFile file(source(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    // Four large files (24 MiB of noise) and forty small ones; the archive's folder made.
+    void putLargeAndSmall()
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        for (int n = 0; n < 4; ++n)
+            put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
+        for (int n = 0; n < 40; ++n)
+            put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
     }
 
     // Zips the source folder into the archive (an update when it exists): the result,
@@ -430,11 +452,7 @@ TEST_F(ZipRefreshTest, APathThatChangedKindIsStoredAsANewBackupStoresIt)
 // over, compressed anew and kept for files gone.
 TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
 {
-    QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
-    for (int n = 0; n < 4; ++n)
-        put(QStringLiteral("large%1.bin").arg(n), noise(6 << 20, quint32(n)));
-    for (int n = 0; n < 40; ++n)
-        put(QStringLiteral("small/%1.txt").arg(n), sampleText(20 + n, n));
+    putLargeAndSmall();
     ZipEngine engine;
     ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
     ASSERT_FALSE(m_seal.isEmpty());
@@ -473,6 +491,93 @@ TEST_F(ZipRefreshTest, ASealedArchiveIsRefreshedWithoutBeingReadBack)
     EXPECT_TRUE(sevenZipTests(archive()));
     EXPECT_EQ(entry(QStringLiteral("3.txt")), asText(sampleText(90, 90)));
     EXPECT_EQ(entry(QStringLiteral("4.txt")), asText(sampleText(24, 4)));
+}
+
+// A refresh of an archive that bears its seal reads each of its bytes once: the entries it
+// copies, what lies between them (the entries of changed files), and its directory at the
+// end, the check of the seal taken from the very bytes copied; never the archive again.
+TEST_F(ZipRefreshTest, ARefreshReadsASealedArchiveOnce)
+{
+    putLargeAndSmall();
+    ZipEngine engine;
+    ASSERT_EQ(zipSealed(engine).result, ZipResult::Success);
+    const qint64 size = QFileInfo(archive()).size();
+    put(QStringLiteral("small/3.txt"), sampleText(90, 90), RefreshBaseTime.addSecs(60));
+    QFile::remove(source(QStringLiteral("small/4.txt")));
+
+    const qint64 before = TestEnvironment::bytesReadSoFar();
+    const Zipped changed = zipSealed(engine);
+    const qint64 read = TestEnvironment::bytesReadSoFar() - before;
+    EXPECT_EQ(changed.result, ZipResult::Success) << changed.warnings.join(u' ').toStdString();
+    EXPECT_TRUE(engine.LastUpdate().written);
+    EXPECT_EQ(engine.LastUpdate().carried, 42);
+    EXPECT_EQ(engine.LastUpdate().compressed, 1);
+    EXPECT_EQ(engine.LastUpdate().kept, 1);
+    EXPECT_LT(read, size + size / 10) << "read " << read << " bytes of an archive of " << size;
+    EXPECT_TRUE(unzipTests(archive()));
+    EXPECT_EQ(entry(QStringLiteral("3.txt")), asText(sampleText(90, 90)));
+}
+
+// An entry of a sealed archive damaged while the refresh copies the archive never reaches
+// the archive put in place: what is copied is what the check reads. Damaged before its
+// turn, the check fails, and the archive is written again with every entry checked (the
+// file compressed anew); damaged after it was read (an entry that lies first in the
+// archive, though its file is taken last), what was copied is what was read before. The
+// damage is done once the refresh has told its first file written.
+TEST_F(ZipRefreshTest, AnEntryDamagedWhileTheArchiveIsCopiedNeverReachesTheRefreshedOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool hurtFirstInArchive; // else last, its file taken last in both runs
+    };
+    for (const Case c : {Case{"lies first, copied first", true}, Case{"lies last, copied last", false}}) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath(QStringLiteral("out"))).removeRecursively();
+        QDir(m_dir.filePath(QStringLiteral("src"))).removeRecursively();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        m_seal.clear();
+        const QByteArray hurt = sampleText(2000, 5);
+        put(QStringLiteral("hurt/hurt.txt"), hurt);
+        put(QStringLiteral("rest/a.txt"), sampleText(30, 6));
+        put(QStringLiteral("rest/big.bin"), noise(48 << 20, 7));
+        ZipEngine engine;
+        engine.setExistingSeal({});
+        QObject::connect(&engine, &ZipEngine::FileWritten,
+                         [this](const QString &, qint64, const QByteArray &, const QString &seal) { m_seal = seal; });
+        // The first run takes the damaged file's folder first or last; the refresh last.
+        const auto zipFolders = [&](const QStringList &folders) {
+            engine.setStorePaths(false);
+            engine.setRecurseSubfolders(true);
+            for (const QString &folder : folders)
+                engine.AddFileSpec(m_dir.filePath(QStringLiteral("src/") + folder));
+            engine.setArchivePath(archive());
+            return engine.StartZip();
+        };
+        ASSERT_EQ(zipFolders(c.hurtFirstInArchive ? QStringList{"hurt", "rest"} : QStringList{"rest", "hurt"}),
+                  ZipResult::Success);
+        ASSERT_FALSE(m_seal.isEmpty());
+        const qsizetype header = recordOf(readFile(archive()), "hurt.txt");
+        ASSERT_GE(header, 0);
+        put(QStringLiteral("rest/added.txt"), sampleText(10, 8));
+
+        bool damaged = false;
+        QObject::connect(&engine, &ZipEngine::FileStatus,
+                         [&](const QString &, qint64, qint64, qint64, short, short, bool completed) {
+                             if (completed && !damaged) {
+                                 damaged = true;
+                                 flipBitInPlace(archive(), header + 30 + 8 + 9 + 1000, 0x10);
+                             }
+                         });
+        engine.setExistingSeal(m_seal);
+        const int result = zipFolders({"rest", "hurt"});
+        QObject::disconnect(&engine, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(damaged);
+        EXPECT_TRUE(result == ZipResult::Success || result == ZipResult::CompletedWithWarnings) << result;
+        EXPECT_TRUE(engine.LastUpdate().written);
+        EXPECT_TRUE(unzipTests(archive()));
+        EXPECT_EQ(entry(QStringLiteral("hurt.txt")), asText(hurt));
+    }
 }
 
 // An archive whose bytes changed since its zip told its seal has every entry carried over

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -103,7 +105,7 @@ struct RefreshedFileState
 class ChildOwnRefreshTest : public ChildProgramTest
 {
 protected:
-    void backUpOnce(const QString &name)
+    void backUpOnce(const QString &name, const QString &more = {})
     {
         source = child.folder("source");
         for (int n = 0; n < 4; ++n)
@@ -113,11 +115,22 @@ protected:
         child.handOver(source);
         dest = child.folder("dest");
         archive = dest + '/' + name + ".zip";
-        child.writeScheduled(name, {source}, dest, name + ".zip", 2, 0);
+        child.writeScheduled(name, {source}, dest, name + ".zip", 2, 0, more);
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd(name));
         ASSERT_EQ(child.stored(name, "Backup", "Status"), "OK");
         ASSERT_NE(child.stored(name, "Backup", "Seals"), "(none)");
+    }
+    // The same, split in pieces of 4 MiB: at least five, named in `pieces`, of `setSize`
+    // bytes in all.
+    void backUpSplitOnce(const QString &name)
+    {
+        backUpOnce(name, "[ZipOptions]\nSplitting=1\nSplitSize=4096\n");
+        pieces = ChildOutput::folderFiles(dest);
+        ASSERT_GE(pieces.size(), 5) << pieces.join(' ').toStdString();
+        setSize = 0;
+        for (const QString &piece : std::as_const(pieces))
+            setSize += QFileInfo(dest + '/' + piece).size();
     }
     // Runs the configuration again; what the program read by the run's end.
     qint64 runAgain(const QString &name)
@@ -141,6 +154,37 @@ protected:
         EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(carried, compressed, left))) << log.join('\n').toStdString();
         return log;
     }
+    // The configuration run again finds nothing changed: it reads less than a tenth of the
+    // files in the destination (the record's seals and the archive's directory prove them
+    // whole), writes nothing and says so; each file is the very file it was, and nothing
+    // is left beside them.
+    void leftAsItWasUnread(const QString &name)
+    {
+        const QStringList files = ChildOutput::folderFiles(dest);
+        QMap<QString, RefreshedFileState> written;
+        QMap<QString, QByteArray> bytes;
+        qint64 size = 0;
+        for (const QString &file : files) {
+            written.insert(file, RefreshedFileState::of(dest + '/' + file));
+            bytes.insert(file, RunFiles::read(dest + '/' + file));
+            size += bytes.value(file).size();
+        }
+        const QString seals = child.stored(name, "Backup", "Seals");
+
+        const qint64 read = runAgain(name);
+        ASSERT_GE(read, 0);
+        EXPECT_EQ(child.stored(name, "Backup", "Status"), "OK");
+        EXPECT_LT(read, size / 10) << "read " << read << " bytes of " << size;
+        EXPECT_EQ(ChildOutput::folderFiles(dest), files);
+        for (const QString &file : files) {
+            EXPECT_EQ(RefreshedFileState::of(dest + '/' + file), written.value(file)) << file.toStdString();
+            EXPECT_EQ(RunFiles::read(dest + '/' + file), bytes.value(file)) << file.toStdString();
+        }
+        EXPECT_EQ(child.stored(name, "Backup", "Seals"), seals);
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
+        EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+    }
     static QString refreshLine(int carried, int compressed, int left)
     {
         return QString("Refreshed: %1 entries carried over unchanged, %2 files compressed anew, %3 entries of files "
@@ -154,6 +198,8 @@ protected:
     QString source;
     QString dest;
     QString archive;
+    QStringList pieces;
+    qint64 setSize = 0;
 };
 
 // Nothing changed since the run that wrote the archive: the refresh reads less than a
@@ -162,21 +208,36 @@ protected:
 TEST_F(ChildOwnRefreshTest, AnUnchangedArchiveOfItsOwnIsLeftAsItWasUnread)
 {
     backUpOnce("Own");
-    const RefreshedFileState written = RefreshedFileState::of(archive);
-    const QByteArray bytes = RunFiles::read(archive);
-    const QString seals = child.stored("Own", "Backup", "Seals");
+    ASSERT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
+    leftAsItWasUnread("Own");
+}
 
-    const qint64 read = runAgain("Own");
+// The same for a split set: each piece is known by the seal the record keeps for it, so
+// nothing changed reads no more than the record's check of the pieces (the last piece's
+// directory), writes nothing, and leaves every piece the very file it was.
+TEST_F(ChildOwnRefreshTest, AnUnchangedSplitSetOfItsOwnIsLeftAsItWasUnread)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpSplitOnce("Pieces"));
+    leftAsItWasUnread("Pieces");
+}
+
+// A file changed in a split set of its own: the set is written again from the old one, each
+// old piece read once (the copied entries checked as they are copied), and the old pieces
+// are deleted as the record's own by their seals, without being read again.
+TEST_F(ChildOwnRefreshTest, AChangedSplitSetOfItsOwnIsReadOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpSplitOnce("Changed"));
+    putBack(source + "/small/note3.txt", "changed since\n", stamp.addSecs(60));
+    child.handOver(source);
+
+    const qint64 read = runAgain("Changed");
     ASSERT_GE(read, 0);
-    EXPECT_EQ(child.stored("Own", "Backup", "Status"), "OK");
-    EXPECT_LT(read, bytes.size() / 10) << "read " << read << " bytes of an archive of " << bytes.size();
-    EXPECT_EQ(RefreshedFileState::of(archive), written);
-    EXPECT_EQ(RunFiles::read(archive), bytes);
-    EXPECT_EQ(ChildOutput::folderFiles(dest), QStringList{"Own.zip"});
-    EXPECT_EQ(child.stored("Own", "Backup", "Seals"), seals);
-    const QStringList log = child.applicationLog();
-    EXPECT_TRUE(ChildOutput::logHas(log, refreshLine(34, 0, 0))) << log.join('\n').toStdString();
-    EXPECT_TRUE(ChildOutput::logHas(log, "Nothing had changed since the archive was written: it was left as it was."));
+    EXPECT_EQ(child.stored("Changed", "Backup", "Status"), "OK");
+    EXPECT_LT(read, setSize + setSize / 2) << "read " << read << " bytes of a set of " << setSize;
+    EXPECT_EQ(ChildOutput::folderFiles(dest), pieces);
+    EXPECT_TRUE(refreshedArchiveTests(archive));
+    EXPECT_EQ(refreshedEntry(archive, source + "/small/note3.txt"), "changed since\n");
+    EXPECT_EQ(refreshedEntry(archive, source + "/large2.bin"), RunFiles::noise((6 << 20) + 2));
 }
 
 // A file changed, one added and one gone: the refresh carries the others over, compresses

@@ -1111,6 +1111,53 @@ TEST_F(ViewerTest, Finds)
     viewer->DSXP_CommandClick("miUnknown");
 }
 
+// A find on a long list goes in steps, the window answering between them: the status
+// line says how far it has come, and Esc stops it with no box, the selection and the
+// status as they were; a find after it searches as ever.
+TEST_F(ViewerTest, AFindOnALongListAnswersEsc)
+{
+    const QString archive = path(QStringLiteral("long.zip"));
+    const int rows = 200000;
+    ASSERT_EQ(runTool(TestEnvironment::python(),
+                      {"-c",
+                       "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "for i in range(int(sys.argv[2])):\n"
+                       "    z.writestr('d%04d/file%06d.txt' % (i // 1000, i), '')\n"
+                       "z.close()\n",
+                       archive, QString::number(rows)})
+                  .exitCode,
+              0);
+    frmList *viewer = open(archive);
+    ListedEntriesView &list = *viewer->lstMain;
+    ASSERT_EQ(list.rowCount(), rows);
+    viewer->show();
+    const QList<int> selected = list.selectedRows();
+    const QString status = viewer->lblStatus->text();
+    QString answer = QStringLiteral("no such text");
+    onDialog = [&answer](QDialog &dialog) {
+        static_cast<QInputDialog &>(dialog).setTextValue(answer);
+        return int(QDialog::Accepted);
+    };
+    // Esc once the window answers during the search.
+    QString searching;
+    QTimer::singleShot(0, viewer, [&] {
+        searching = viewer->lblStatus->text();
+        QTest::keyClick(&list, Qt::Key_Escape);
+    });
+    messages.clear();
+    viewer->DSXP_CommandClick("miFGlobally");
+    EXPECT_TRUE(searching.startsWith("Searching... ")) << searching.toStdString();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(list.selectedRows(), selected);
+    EXPECT_EQ(viewer->lblStatus->text(), status);
+
+    answer = QStringLiteral("file199990");
+    viewer->DSXP_CommandClick("miFByName");
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(list.selectedRows(), QList<int>{199990});
+}
+
 TEST_F(ViewerTest, PopupOnARightClick)
 {
     frmList *viewer = open(sizedArchive({1, 2}));
