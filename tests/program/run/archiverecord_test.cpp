@@ -707,7 +707,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
     const QMap<QString, QStringList> allowed{
         {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|SealsKey|\"Archives\"|\"Copies\"|\"Written\"|"
          "\"Volumes\"|\"SplitPieces\"|\"Seals\"",
-         {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
+         {"program/run/archiverecord.h", "program/run/archiverecordkeys.cpp", "program/store/programkeys.cpp"}},
         // A file is known for an identity the record holds through one door, by its seal where it bears it.
         {"ArchiveRecord::holds\\(|ArchiveRecord::seals\\(",
          {"program/run/pendingarchiveprune.cpp", "program/run/pendingarchivefolder.cpp"}},
