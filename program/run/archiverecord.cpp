@@ -34,8 +34,10 @@ bool archiveRecordRanBefore(const IniFile &file)
 // Which files under the archive's names (the archive as copy -1, and `copies`) the
 // record's `entries` hold, a split set only whole with its pieces; and what of the
 // archive's path is gone.
+// `entries` are those judged on the disk in the drive, `here`: what of the archive's path is
+// gone is told of that disk's own alone.
 Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entries, const QString &archive,
-                         const QMap<int, QString> &copies)
+                         const QMap<int, QString> &copies, const Disk &here)
 {
     // Only what was written into this folder can be found in it. Each entry is one file:
     // an identity listed twice is two files with those bytes.
@@ -43,12 +45,12 @@ Holdings matchedHoldings(const IniFile &file, bool current, const Entries &entri
     QMap<QString, qsizetype> listed;
     QMap<QString, qsizetype> listedHere;
     QSet<qint64> sizes;
-    for (const auto &[path, written] : entries) {
+    for (const auto &[path, written, disk] : entries) {
         if (QFileInfo(path).absolutePath() != folder)
             continue;
         for (const QString &identity : written) {
             ++listed[identity];
-            if (path == archive)
+            if (path == archive && disk.sameAs(here))
                 ++listedHere[identity];
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
@@ -161,18 +163,23 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     const IniFile file = IniFile::load(configuration);
     const bool current = keepsArchives(file);
     const bool earlier = !current && keepsEarlierCopies(file);
+    // Only what the disk in the drive holds is judged: the entries of other disks stay as they are.
+    const Disk here = diskHolding(QFileInfo(archive).absolutePath());
     if (!current && !earlier) {
         // Run before by a version that kept no record: its archives are known by what they hold.
-        if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
-            return adoptedHoldings(configuration, archive, copies, sourceEntries);
+        if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty()) {
+            Holdings adopted = adoptedHoldings(configuration, archive, copies, sourceEntries);
+            adopted.disk = here.text();
+            return adopted;
+        }
     }
     const Entries entries = recordedArchives(file);
     const Entries unreadable = current ? unreadableArchives(file) : Entries();
     qsizetype unreadableCount = 0;
-    for (const auto &[path, elements] : unreadable)
+    for (const auto &[path, elements, disk] : unreadable)
         unreadableCount += elements.size();
     const bool holdsNone =
-        std::all_of(entries.cbegin(), entries.cend(), [](const auto &entry) { return entry.second.isEmpty(); });
+        std::all_of(entries.cbegin(), entries.cend(), [](const Entry &entry) { return entry.identities.isEmpty(); });
     const bool emptied = current && holdsNone && unreadable.isEmpty() && recordSets(file).isEmpty() &&
                          archiveRecordRanBefore(file);
     Holdings holdings;
@@ -185,7 +192,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
                   .arg(unreadableCount);
     }
     if (holdings.unreadable.isEmpty()) {
-        holdings = matchedHoldings(file, current, entries, archive, copies);
+        holdings = matchedHoldings(file, current, entriesOn(entries, here), archive, copies, here);
     } else {
         // What the record says cannot be trusted whole: nothing is taken for its own.
         QMap<int, QString> candidates = copies;
@@ -197,7 +204,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         }
     }
     // What cannot be read goes from the record at the run's end, as what is gone goes.
-    for (const auto &[path, elements] : unreadable) {
+    for (const auto &[path, elements, disk] : unreadable) {
         if (path == archive)
             holdings.gone << elements;
         else if (!path.isEmpty())
@@ -206,6 +213,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     const QMap<QString, QStringList> gone = goneBelow(entries, archive, within);
     for (auto place = gone.cbegin(); place != gone.cend(); ++place)
         holdings.goneElsewhere[place.key()] << place.value();
+    holdings.disk = here.text();
     return holdings;
 }
 
@@ -240,10 +248,10 @@ bool changeEntryListing(const QString &configurations, const QString &path, cons
             if (!keepsArchives(file))
                 return false;
             Entries entries = archivesKept(file);
-            for (auto &[archive, identities] : entries) {
-                if (const qsizetype at = identities.indexOf(identity); at >= 0 && names(archive)) {
+            for (Entry &entry : entries) {
+                if (const qsizetype at = entry.identities.indexOf(identity); at >= 0 && names(entry.path)) {
                     lists = true;
-                    return change(identities, at, file) && writeArchives(file, entries);
+                    return change(entry.identities, at, file) && writeArchives(file, entries);
                 }
             }
             return false;
@@ -296,28 +304,49 @@ bool apply(IniFile &configuration, const Change &change)
     if (!keepsArchives(configuration) && !keepsEarlierCopies(configuration) && change.isEmpty())
         return true;
     Entries entries = recordedArchives(configuration);
-    auto entry = std::find_if(entries.begin(), entries.end(),
-                              [&change](const auto &known) { return known.first == change.archive; });
-    if (entry == entries.end()) {
-        entries.append({change.archive, {}});
-        entry = entries.end() - 1;
-    }
+    // The entry of the path on the disk its files live on (an entry without a disk, on any
+    // other), made where there is none.
+    const Disk disk = Disk::fromText(change.disk);
+    const auto entryOn = [&entries, &change](const Disk &on) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const Entry &known) { return known.path == change.archive && known.disk.sameAs(on); });
+    };
+    if (entryOn(disk) == entries.end())
+        entries.append({change.archive, {}, disk});
+    const auto entry = entryOn(disk);
+    // Where the disk was mounted now, and its label.
+    entry->disk = disk;
+    // On a removable disk, the files the entry without a disk listed that are found there
+    // are that disk's from now on; the others stay with it, of a disk not in the drive.
+    const auto unplaced = disk.isNone() ? entries.end() : entryOn(Disk());
     // One entry a file: each forgotten file takes one entry with it, and the path then
     // lists each identity at least as often as the files written with it.
-    QStringList &identities = entry->second;
-    for (const QString &identity : change.forgotten)
-        identities.removeOne(identity);
-    for (auto &[path, written] : entries) {
+    QStringList &identities = entry->identities;
+    for (const QString &identity : change.forgotten) {
+        if (!identities.removeOne(identity) && unplaced != entries.end())
+            unplaced->identities.removeOne(identity);
+    }
+    for (auto &[path, written, on] : entries) {
         if (path != change.archive) {
             for (const QString &identity : change.forgottenElsewhere.value(path))
                 written.removeOne(identity);
         }
     }
     QMap<QString, qsizetype> toList;
+    QStringList placed;
     for (const QString &identity : change.written) {
-        if (!identity.isEmpty() && ++toList[identity] > identities.count(identity))
+        if (identity.isEmpty() || ++toList[identity] <= identities.count(identity))
+            continue;
+        if (unplaced != entries.end() && unplaced->identities.removeOne(identity))
+            placed << identity;
+        else
             identities << identity;
     }
+    // Those were written before any file the disk's own entry lists.
+    identities = placed + identities;
+    // Where the run wrote, for the next run to wait for that disk.
+    if (!change.written.isEmpty() && !writeDrive(configuration, Disk::fromText(change.drive)))
+        return false;
     // The pieces of the sets it holds, and of no other.
     SetPieces pieces = recordPieces(configuration);
     for (auto set = change.pieces.cbegin(); set != change.pieces.cend(); ++set) {
@@ -325,7 +354,7 @@ bool apply(IniFile &configuration, const Change &change)
             pieces.insert(set.key(), set.value());
     }
     QSet<QString> held;
-    for (const auto &[path, written] : std::as_const(entries))
+    for (const auto &[path, written, on] : std::as_const(entries))
         held.unite(QSet<QString>(written.cbegin(), written.cend()));
     pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
     if (!writeRecordPieces(configuration, pieces))

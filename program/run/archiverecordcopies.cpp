@@ -48,7 +48,7 @@ QList<int> firstWritten(const QMap<int, QString> &files, qsizetype count)
 QList<int> oldestFirst(const QMap<int, QString> &own, const Entries &entries, const QString &archive)
 {
     QStringList written;
-    for (const auto &[path, identities] : entries) {
+    for (const auto &[path, identities, disk] : entries) {
         if (path == archive)
             written << identities;
     }
@@ -75,8 +75,8 @@ QList<int> oldestFirst(const QMap<int, QString> &own, const Entries &entries, co
 QString newestWritten(const Entries &entries, const QString &archive)
 {
     const auto entry = std::find_if(entries.crbegin(), entries.crend(),
-                                    [&archive](const auto &known) { return known.first == archive; });
-    return entry == entries.crend() || entry->second.isEmpty() ? QString() : entry->second.last();
+                                    [&archive](const Entry &known) { return known.path == archive; });
+    return entry == entries.crend() || entry->identities.isEmpty() ? QString() : entry->identities.last();
 }
 
 } // namespace Internal
@@ -84,9 +84,11 @@ QString newestWritten(const Entries &entries, const QString &archive)
 QString lastWritten(const QString &configuration, const QString &archive, Match match)
 {
     const IniFile file = IniFile::load(configuration);
-    const Internal::Entries entries = Internal::recordedArchives(file);
+    // What the disk in the drive holds, as its entries say: the last run there may not be the last one.
+    const Internal::Entries entries =
+        Internal::entriesOn(Internal::recordedArchives(file), Internal::diskHolding(QFileInfo(archive).absolutePath()));
     QString last;
-    for (const auto &[path, written] : entries) {
+    for (const auto &[path, written, disk] : entries) {
         if (QDir::cleanPath(path) == QDir::cleanPath(archive) && !written.isEmpty())
             last = written.last();
     }

@@ -118,7 +118,7 @@ QSet<QString> othersRecorded(const QString &configuration, const QString &folder
         if (name == own.fileName())
             continue;
         const IniFile other = IniFile::load(own.absoluteDir().filePath(name));
-        for (const auto &[path, written] : Internal::recordedArchives(other)) {
+        for (const auto &[path, written, disk] : Internal::recordedArchives(other)) {
             if (QFileInfo(path).absolutePath() == folder)
                 held.unite(QSet<QString>(written.cbegin(), written.cend()));
         }

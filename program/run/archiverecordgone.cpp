@@ -101,8 +101,8 @@ QStringList archiveRecordNotIn(const SharedFolderFile::Folder &folder, const QSt
 namespace Internal {
 
 // Entries of other folders, of other disks (removable, network or optical, or mounted
-// below `within`) and of folders that cannot be looked at stay: a disk taken out says
-// nothing of what is gone.
+// below `within`, and every entry of a removable disk) and of folders that cannot be looked
+// at stay: a disk taken out says nothing of what is gone.
 QMap<QString, QStringList> goneBelow(const Entries &entries, const QString &archive, const QString &within)
 {
     QMap<QString, QStringList> gone;
@@ -113,10 +113,10 @@ QMap<QString, QStringList> goneBelow(const Entries &entries, const QString &arch
     const std::optional<quint64> device = archiveRecordDevice(base);
     if (drive.removable || (drive.kind != DriveInfo::Fixed && drive.kind != DriveInfo::RamDisk) || !device)
         return gone;
-    for (const auto &[path, written] : entries) {
+    for (const auto &[path, written, disk] : entries) {
         const QFileInfo entry(QDir::cleanPath(path));
         bool present = false;
-        if (path == archive || written.isEmpty() || !archiveRecordSeenBelow(base, *device, entry.absolutePath(), present))
+        if (path == archive || written.isEmpty() || !disk.isNone() || !archiveRecordSeenBelow(base, *device, entry.absolutePath(), present))
             continue;
         const QStringList missing = present
             ? archiveRecordNotIn(SharedFolderFile::Folder(entry.absolutePath()), entry.fileName(), written)

@@ -22,10 +22,43 @@ class IniFile;
 
 namespace ArchiveRecord::Internal {
 
-// A key of the record as it reads: for each path (an archive's, or a set's), what is noted
-// under it, in the order the record keeps them. Of the Archives key, the identities written
-// under each archive path.
-using Entries = QList<std::pair<QString, QStringList>>;
+// A disk the record's entries live on: a removable disk, known by the identity of its file
+// system (its UUID; where it has none, the disk's serial number and the file system's
+// label; where the system tells neither, the folder it is mounted at), with the folder it
+// was mounted at when it was written. None: any other disk, which is never taken out.
+struct Disk
+{
+    QString uuid = {};
+    QString serial = {};
+    QString label = {};
+    QString at = {};
+    bool isNone() const { return at.isEmpty(); }
+    // Whether the two are one disk (two nones are).
+    bool sameAs(const Disk &other) const;
+    // As the record keeps it: its elements ("uuid=…", "serial=…", "label=…", "at=…", each
+    // value with "%", ";", "|" and "," written as %25, %3B, %7C and %2C); none for none.
+    QStringList elements() const;
+    QString text() const { return elements().join(u','); }
+    // Takes the disk's elements out of an entry's elements, leaving the others.
+    static Disk takenFrom(QStringList &elements);
+    static Disk fromText(const QString &text);
+    // As the user knows it ("STICKX (E002-0115)"); empty when the system told nothing of it.
+    QString shown() const;
+    bool operator==(const Disk &) const = default;
+};
+
+// The removable disk the folder lies on now; none on any other.
+Disk diskHolding(const QString &folder);
+
+// An entry of the record's archives: the identities written under an archive's path, one
+// a file, oldest first, and the disk those files live on.
+struct Entry
+{
+    QString path;
+    QStringList identities;
+    Disk disk = {};
+};
+using Entries = QList<Entry>;
 
 // The record's sets written over removable media, each with the path it was written under.
 using RecordedSets = QList<std::pair<QString, SpannedSet>>;
@@ -57,6 +90,14 @@ QString earlierWritten(const IniFile &file);
 bool writeArchives(IniFile &file, const Entries &entries);
 // Takes out the keys an earlier version kept.
 void forgetEarlierKeys(IniFile &file);
+// The removable disk the last run wrote on (the Drive key); none when it wrote on another.
+Disk driveKept(const IniFile &file);
+// Writes the Drive key, or takes it out for none.
+bool writeDrive(IniFile &file, const Disk &disk);
+// The files runs left on removable disks that went away (the Left key), by path, with their
+// disks.
+QList<std::pair<QString, Disk>> leftKept(const IniFile &file);
+bool writeLeft(IniFile &file, const QList<std::pair<QString, Disk>> &left);
 RecordedSets recordSets(const IniFile &file);
 // Writes the Volumes key, or takes it out when it holds no entry; false when the document
 // does not take it.
@@ -94,6 +135,11 @@ Entries recordedArchives(const IniFile &file);
 // another configuration's record holds.
 Holdings adoptedHoldings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
                          const QStringList &sourceEntries);
+
+// The disks entries live on (archiverecorddisks.cpp).
+// The entries judged on `disk`: its own, and, on a removable disk, those of no known disk
+// (kept by an earlier version, or before the disk was known), in the record's order.
+Entries entriesOn(const Entries &entries, const Disk &disk);
 
 // Copies by age (archiverecordcopies.cpp).
 // Of files with the same bytes (copy number to path, the archive as -1), the `count` the

@@ -14,6 +14,10 @@ namespace ArchiveRecord {
 namespace {
 const QString RecordSection = QStringLiteral("Backup");
 
+// A key of the record as it reads: for each path (an archive's, a set's, an identity's),
+// the elements noted under it, in the order the record keeps them.
+using KeyEntries = QList<std::pair<QString, QStringList>>;
+
 QString recordPathText(const QString &path)
 {
     QString text = path;
@@ -27,9 +31,9 @@ QString recordPathFrom(const QString &text)
         .replace(QStringLiteral("%25"), QStringLiteral("%"));
 }
 
-Internal::Entries recordEntriesFrom(const QString &value)
+KeyEntries recordEntriesFrom(const QString &value)
 {
-    Internal::Entries entries;
+    KeyEntries entries;
     for (const QString &entry : value.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype bar = entry.indexOf(u'|');
         if (bar <= 0)
@@ -39,7 +43,7 @@ Internal::Entries recordEntriesFrom(const QString &value)
     return entries;
 }
 
-QString recordEntriesText(const Internal::Entries &entries)
+QString recordEntriesText(const KeyEntries &entries)
 {
     QStringList texts;
     for (const auto &[path, identities] : entries) {
@@ -87,7 +91,7 @@ Internal::RecordedSets recordSetsFrom(const QString &value)
 
 QString recordSetsText(const Internal::RecordedSets &sets)
 {
-    Internal::Entries entries;
+    KeyEntries entries;
     for (const auto &[path, set] : sets) {
         if (!recordKeepsEntry(set))
             continue;
@@ -119,7 +123,7 @@ Internal::SetPieces recordPiecesFrom(const QString &value)
 
 QString recordPiecesText(const Internal::SetPieces &sets)
 {
-    Internal::Entries entries;
+    KeyEntries entries;
     for (auto set = sets.cbegin(); set != sets.cend(); ++set)
         entries.append({set.key(), set.value()});
     return recordEntriesText(entries);
@@ -127,7 +131,7 @@ QString recordPiecesText(const Internal::SetPieces &sets)
 
 QString recordSealsText(const Seals &seals)
 {
-    Internal::Entries entries;
+    KeyEntries entries;
     for (auto seal = seals.cbegin(); seal != seals.cend(); ++seal)
         entries.append({seal.key(), {seal.value().text()}});
     return recordEntriesText(entries);
@@ -167,7 +171,12 @@ bool keepsEarlierCopies(const IniFile &file)
 
 Entries archivesKept(const IniFile &file)
 {
-    return recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)));
+    Entries entries;
+    for (auto [path, elements] : recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))) {
+        const Disk disk = Disk::takenFrom(elements);
+        entries.append({path, elements, disk});
+    }
+    return entries;
 }
 
 Entries unreadableArchives(const IniFile &file)
@@ -180,6 +189,7 @@ Entries unreadableArchives(const IniFile &file)
             continue;
         }
         QStringList identities = entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts);
+        Disk::takenFrom(identities);
         identities.removeIf(archiveRecordIdentityReads);
         if (!identities.isEmpty())
             unreadable.append({recordPathFrom(entry.left(bar)), identities});
@@ -199,13 +209,46 @@ QString earlierWritten(const IniFile &file)
 
 bool writeArchives(IniFile &file, const Entries &entries)
 {
-    return file.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
+    KeyEntries texts;
+    for (const Entry &entry : entries) {
+        if (!entry.identities.isEmpty())
+            texts.append({entry.path, entry.disk.elements() + entry.identities});
+    }
+    return file.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(texts));
 }
 
 void forgetEarlierKeys(IniFile &file)
 {
     file.removeKey(RecordSection, QLatin1String(CopiesKey));
     file.removeKey(RecordSection, QLatin1String(WrittenKey));
+}
+
+Disk driveKept(const IniFile &file)
+{
+    return Disk::fromText(file.value(RecordSection, QLatin1String(DriveKey)));
+}
+
+bool writeDrive(IniFile &file, const Disk &disk)
+{
+    return setRecordKey(file, DriveKey, disk.text());
+}
+
+QList<std::pair<QString, Disk>> leftKept(const IniFile &file)
+{
+    QList<std::pair<QString, Disk>> left;
+    for (auto [path, elements] : recordEntriesFrom(file.value(RecordSection, QLatin1String(LeftKey)))) {
+        if (const Disk disk = Disk::takenFrom(elements); !disk.isNone())
+            left.append({path, disk});
+    }
+    return left;
+}
+
+bool writeLeft(IniFile &file, const QList<std::pair<QString, Disk>> &left)
+{
+    KeyEntries entries;
+    for (const auto &[path, disk] : left)
+        entries.append({path, disk.elements()});
+    return setRecordKey(file, LeftKey, recordEntriesText(entries));
 }
 
 RecordedSets recordSets(const IniFile &file)
@@ -252,6 +295,8 @@ bool startEmpty(IniFile &configuration)
     configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
     configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
     configuration.removeKey(RecordSection, QLatin1String(SealsKey));
+    configuration.removeKey(RecordSection, QLatin1String(DriveKey));
+    configuration.removeKey(RecordSection, QLatin1String(LeftKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
 }
 
