@@ -82,6 +82,15 @@ protected:
         return child.stored("Data", "Backup", "Status");
     }
 
+    // The first night of the backup (Create New File, Keep last 2), the stick in the drive.
+    void firstNight(const FuseStick &stick, ChildDisk::Drive &drive)
+    {
+        writeData(drive.path, 0, 2);
+        night(1);
+        ASSERT_TRUE(drive.insert(stick.path));
+        ASSERT_EQ(runUnattended(), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+
     QString source;
 };
 
@@ -96,10 +105,7 @@ TEST_F(ChildStickTest, AStickLeftOutIsAskedForAndNothingIsWrittenInItsEmptyFolde
     if (const QString why = stick.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ChildDisk::Drive drive(child.folder("usb"));
-    writeData(drive.path, 0, 2);
-    night(1);
-    ASSERT_TRUE(drive.insert(stick.path));
-    ASSERT_EQ(runUnattended(), "OK") << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(firstNight(stick, drive));
     ASSERT_EQ(archivesIn(stick.path), QStringList{"Data.zip"});
     drive.eject();
     const QString disk = "disk STICKX (" + stick.uuid() + ")";
@@ -235,10 +241,7 @@ TEST_F(ChildStickTest, AStickPulledWhileWrittenIsSaidToHaveGoneAndWhatTheRunLeft
     if (const QString why = stick.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ChildDisk::Drive drive(child.folder("usb"));
-    writeData(drive.path, 0, 2);
-    night(1);
-    ASSERT_TRUE(drive.insert(stick.path));
-    ASSERT_EQ(runUnattended(), "OK") << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(firstNight(stick, drive));
     const QByteArray first = RunFiles::read(stick.path + "/Data.zip");
 
     // Big enough to be pulled out while it is written.

@@ -75,9 +75,7 @@ ChildDisk::FuseStick::FuseStick(const QString &folder, qint64 bytes, Kind kind, 
     , m_kind(kind)
 {
     if (!ownMounts()) {
-        m_unusable = ChildProgram::asOrdinaryUser()
-                         ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
-                         : "disks cannot be mounted here (the tests must run as root)";
+        m_unusable = cannotMount();
         return;
     }
     const QString image = folder + ".img";
