@@ -316,15 +316,18 @@ bool apply(IniFile &configuration, const Change &change)
     const auto entry = entryOn(disk);
     // Where the disk was mounted now, and its label.
     entry->disk = disk;
-    // On a removable disk, the files the entry without a disk listed that are found there
-    // are that disk's from now on; the others stay with it, of a disk not in the drive.
-    const auto unplaced = disk.isNone() ? entries.end() : entryOn(Disk());
+    // The drive's other entry of the path, one file each with this one: on a removable disk
+    // the entry without a disk, whose files found there are that disk's from now on (the
+    // others stay, of a disk not in the drive); for a set spanned over the drive's disks,
+    // the entry of the disk in the drive, whose files stay listed there.
+    const Disk drive = Disk::fromText(change.drive);
+    const auto other = !disk.isNone() ? entryOn(Disk()) : !drive.isNone() ? entryOn(drive) : entries.end();
     // One entry a file: each forgotten file takes one entry with it, and the path then
     // lists each identity at least as often as the files written with it.
     QStringList &identities = entry->identities;
     for (const QString &identity : change.forgotten) {
-        if (!identities.removeOne(identity) && unplaced != entries.end())
-            unplaced->identities.removeOne(identity);
+        if (!identities.removeOne(identity) && other != entries.end())
+            other->identities.removeOne(identity);
     }
     for (auto &[path, written, on] : entries) {
         if (path != change.archive) {
@@ -335,9 +338,13 @@ bool apply(IniFile &configuration, const Change &change)
     QMap<QString, qsizetype> toList;
     QStringList placed;
     for (const QString &identity : change.written) {
-        if (identity.isEmpty() || ++toList[identity] <= identities.count(identity))
+        if (identity.isEmpty())
             continue;
-        if (unplaced != entries.end() && unplaced->identities.removeOne(identity))
+        const qsizetype listed = identities.count(identity) + placed.count(identity) +
+                                 (disk.isNone() && other != entries.end() ? other->identities.count(identity) : 0);
+        if (++toList[identity] <= listed)
+            continue;
+        if (!disk.isNone() && other != entries.end() && other->identities.removeOne(identity))
             placed << identity;
         else
             identities << identity;
@@ -345,7 +352,7 @@ bool apply(IniFile &configuration, const Change &change)
     // Those were written before any file the disk's own entry lists.
     identities = placed + identities;
     // Where the run wrote, for the next run to wait for that disk.
-    if (!change.written.isEmpty() && !writeDrive(configuration, Disk::fromText(change.drive)))
+    if (!change.written.isEmpty() && !writeDrive(configuration, drive))
         return false;
     // The pieces of the sets it holds, and of no other.
     SetPieces pieces = recordPieces(configuration);

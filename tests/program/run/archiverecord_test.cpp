@@ -910,13 +910,14 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), and in removeMade() only while the name still leads to what the
     // run made (an update's starting point, one file or the pieces of a split set); the
-    // run's hidden files in removeRunFiles() alone, from the discard, the recovery and an
-    // update that left its archive as it was (its second name for it).
+    // run's hidden files in removeRunFiles() alone, from the discard, the recovery, an
+    // update that left its archive as it was (its second name for it), and a later run that
+    // finds the disk a run left them on when it went away in the drive again.
     EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
     EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
     EXPECT_EQ(run.count("folder.removeFile(file)"), 1);
-    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 3);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 4);
 }
 
 // The files of the run's sets in their folder (the destination's, held for a whole commit,

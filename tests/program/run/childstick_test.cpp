@@ -296,8 +296,8 @@ TEST_F(ChildStickTest, AStickPulledWhileWrittenIsSaidToHaveGoneAndWhatTheRunLeft
 // nowhere: the system names it by its place on that disk alone ("/"), which is no path of it.
 TEST(ChildStickFolderTest, AHeldFolderWhoseDiskWasUnmountedIsNowhere)
 {
-    if (!ChildProgram::asOrdinaryUser())
-        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    if (!ChildDisk::ownMounts())
+        GTEST_SKIP() << ChildDisk::cannotMount().toStdString();
     QTemporaryDir world;
     const QString folder = world.filePath("usb");
     ASSERT_TRUE(QDir().mkpath(folder));
