@@ -23,6 +23,9 @@ packages=(
   # tests put their Secret Service on; acl: setfacl, which lets another user write a folder)
   dbus-daemon zip unzip attr acl p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace libarchive-tools
+  # the tests' USB sticks: FAT32 and exFAT file systems, mounted through their FUSE drivers
+  # (kernels without vfat and exfat have none of their own)
+  dosfstools exfatprogs fusefat exfat-fuse
 )
 
 missing=()

@@ -722,9 +722,12 @@ QString Folder::currentPath() const
     if (size <= 0 || size >= target.size() || target.front() != '/')
         return {};
     target.truncate(size);
-    // A folder removed since is nowhere.
+    // A folder removed since is nowhere; so is one whose disk was unmounted, which the
+    // system names by its place on that disk alone ("/"): its path leads elsewhere.
     struct stat st;
-    if (::fstat(m_walk->folder(), &st) != 0 || st.st_nlink == 0)
+    struct stat there;
+    if (::fstat(m_walk->folder(), &st) != 0 || st.st_nlink == 0 || ::stat(target.constData(), &there) != 0 ||
+        there.st_dev != st.st_dev || there.st_ino != st.st_ino)
         return {};
     return QFile::decodeName(target);
 }

@@ -177,7 +177,7 @@ public:
     // false once it, or a folder on its way, was moved, removed or replaced by another.
     bool atItsPath() const;
     // Where the folder is now, as the system tells (after a move, its new path); empty
-    // when that cannot be told, or the folder was removed.
+    // when that cannot be told, or the folder was removed or its disk unmounted.
     QString currentPath() const;
     // Gives the file at `from` the name `to`, as rename() does for two paths in the folder.
     bool renameFile(const QString &from, const QString &to, Replacing replacing) const;

@@ -5,7 +5,39 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
+
+// The first bytes of one of the system's own small files (a device's flag, the device
+// manager's record of it); empty when it cannot be read.
+QByteArray systemFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
+}
+
+// Who the file system on the block device is, from the record udev keeps of the device
+// (its properties, a line each: "E:ID_FS_UUID=E002-0115").
+void readIdentity(DriveInfo &info)
+{
+    struct stat st;
+    if (!info.device.startsWith(QStringLiteral("/dev/")) || ::stat(QFile::encodeName(info.device).constData(), &st) != 0 ||
+        !S_ISBLK(st.st_mode))
+        return;
+    const QByteArray record =
+        systemFile(QStringLiteral("/run/udev/data/b%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
+    for (const QByteArray &line : record.split('\n')) {
+        const QString value = QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
+        if (line.startsWith("E:ID_FS_UUID="))
+            info.uuid = value;
+        else if (line.startsWith("E:ID_SERIAL="))
+            info.serial = value;
+        else if (line.startsWith("E:ID_FS_LABEL="))
+            info.label = value;
+    }
+}
 
 bool pathIsBelow(const QString &path, const QString &root)
 {
@@ -26,6 +58,7 @@ DriveInfo fromStorage(const QStorageInfo &storage)
     info.ready = storage.isReady();
     info.removable = SystemDriveInfoProvider::isRemovableDevice(info.device);
     info.kind = classifyDrive(info.fileSystemType, info.removable);
+    readIdentity(info);
     return info;
 }
 
@@ -94,9 +127,8 @@ bool SystemDriveInfoProvider::isRemovableDevice(const QString &device)
         return false;
     QString folder = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
     for (int level = 0; level < 2 && !folder.isEmpty(); ++level) {
-        QFile flag(folder + QStringLiteral("/removable"));
-        if (flag.open(QIODevice::ReadOnly))
-            return flag.readAll().trimmed() == "1";
+        if (const QByteArray flag = systemFile(folder + QStringLiteral("/removable")); !flag.isEmpty())
+            return flag.trimmed() == "1";
         folder = QFileInfo(folder).absolutePath();
     }
     return false;

@@ -26,6 +26,12 @@ struct DriveInfo
     bool removable = false; // the block device says it is removable
     bool ready = true;
     Kind kind = Unknown;
+    // Who the file system is, as the system's device manager (udev) knows its block device:
+    // its UUID, the disk's serial number and the file system's label; each empty where it
+    // knows none (or no device manager runs).
+    QString uuid;
+    QString serial;
+    QString label;
 };
 
 // The kind of a drive from its file-system type and removable flag.

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class IniFile;
 
 // What a configuration knows it wrote of its archives: every archive its runs put in place
@@ -31,7 +33,28 @@ namespace ArchiveRecord {
 // ("/backups/Data.zip|20480:9f86…,20511:0c1a…,20511:0c1a…;/old/Data.zip|19870:aa03…").
 // Files with the same bytes (a backup of sources that did not change) are listed once
 // each: so many files with those bytes there are its own.
+// The files of an archive path on a removable disk are an entry of that disk, whose
+// elements come before the identities: "uuid=" and its file system's UUID, or, where it has
+// none, "serial=" the disk's serial number and "label=" its file system's label (a label
+// beside a UUID too), and "at=" the folder it was mounted at, each value with "%", ";", "|"
+// and "," written as %25, %3B, %7C and %2C
+// ("/media/usb/Data.zip|uuid=E002-0115,label=STICKX,at=/media/usb,20480:9f86…"). A path
+// has an entry on each disk it was written to. An entry of another disk than the one in the
+// drive is kept as it is, neither judged nor forgotten; an entry without a disk (of files on
+// a fixed disk, or kept by an earlier version) is judged on whichever disk is in the drive,
+// and on a removable disk its files found there become that disk's, the others kept.
 inline constexpr char ArchivesKey[] = "Archives";
+// The key of the removable disk the configuration's last run wrote on, as an entry of the
+// Archives key names it ("uuid=E002-0115,label=STICKX,at=/media/usb"); none when it wrote on
+// another disk. A run writes nothing while the folder that disk was mounted at holds no disk
+// (see diskNotInDrive()).
+inline constexpr char DriveKey[] = "Drive";
+// The key of the files runs left under their working names on removable disks that went
+// away while they wrote (the run could not remove them there): for each, its path (written
+// as in ArchivesKey), "|", and the disk's elements as the Drive key has them; joined by ";"
+// ("/media/usb/.Data.zip.k3Xq9a|uuid=E002-0115,label=STICKX,at=/media/usb"). A run removes
+// such a file when that disk is in the drive again, and the record forgets it then.
+inline constexpr char LeftKey[] = "Left";
 // The keys earlier versions kept instead, read when the record has no Archives key: the
 // archive's path, "|" and the numbers of its copies the configuration made
 // ("/backups/Data.zip|3,4"), and the identity of the archive its last run put in place.
@@ -151,6 +174,10 @@ struct Holdings
     QString unreadable;
     // The pieces of each split set of its own there, by the identity of the set's last piece.
     QMap<QString, QStringList> pieces;
+    // The removable disk the archive's folder lies on, as the record keeps it (see
+    // ArchivesKey): only its entries, and those of no known disk, were judged. Empty on any
+    // other disk.
+    QString disk;
     // The seals that prove the identities of its own files found there: those the record
     // keeps, and those taken where a file was read whole (an archive of one file, left
     // unchanged while it was read).
@@ -172,6 +199,34 @@ struct Holdings
 // removable or mounted below it, a folder it cannot open) stay.
 Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
                   const QStringList &sourceEntries, const QString &within = {});
+
+// The removable disk the configuration's last run wrote on, when the folder `destination`
+// lies at or below the folder that disk was mounted at and no disk is mounted there now:
+// the folder is left empty on the disk above it, or gone. Nothing is to be written there.
+// The disk as the user knows it (its label and UUID; empty when the system told neither)
+// and the folder it goes into; none when a disk is there, or the last run wrote on no
+// removable disk.
+struct AbsentDisk
+{
+    QString shown;
+    QString drive;
+};
+std::optional<AbsentDisk> diskNotInDrive(const QString &configuration, const QString &destination);
+
+// The removable disk a run wrote on (`drive`, as Change::drive keeps it), when it is no
+// longer in its drive: taken out, or unmounted. None while it is there, and for a run on
+// any other disk.
+std::optional<AbsentDisk> wentAway(const QString &drive);
+
+// Keeps in the configuration's document the file a run left under its working name at
+// `path` on the removable disk `drive` (as Change::drive keeps it), which went away while
+// the run wrote; false when the document does not take it.
+bool keepLeft(IniFile &configuration, const QString &path, const QString &drive);
+// The files runs of the configuration left so whose disk is in its drive now, by path: to
+// be removed there.
+QStringList leftInDrive(const QString &configuration);
+// Forgets such a file, removed; false when the document does not take it.
+bool forgetLeft(IniFile &configuration, const QString &path);
 
 // The archive the configuration's last run wrote under `archive`, as its record says (its
 // newest entry for that path): the archive itself while it holds those bytes, else the
@@ -200,6 +255,15 @@ struct Change
     // The seals of files it owns, by identity: a newer one replaces the record's, an
     // invalid one takes it out (it proved what was not so).
     Seals seals = {};
+    // The removable disk the files of `archive` it lists live on, as the record keeps it (see
+    // Holdings::disk): the entry of that disk changes, and an entry without a disk gives it
+    // the files it lists. Empty for files on any other disk, and for a set spanned over
+    // disks, whose parts are known on whichever disk is in the drive.
+    QString disk = {};
+    // Where the run whose end makes the change (one that lists what it owns) wrote: the
+    // removable disk, as `disk`; empty on any other. The next run waits for it (see
+    // diskNotInDrive()).
+    QString drive = {};
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && forgottenElsewhere.isEmpty(); }
 };
 

@@ -13,6 +13,7 @@
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/diskindrive.h"
 #include "program/run/pendingarchive.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modfreespace.h"
@@ -318,6 +319,9 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.oldFile = holdings.archiveFile;
     plan.oldPieces = holdings.archivePieces;
     plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces, holdings.goneElsewhere, holdings.seals};
+    // The files of a set spanned over disks are known on whichever disk is in the drive.
+    plan.recordChange.disk = plan.inPlace ? QString() : holdings.disk;
+    plan.recordChange.drive = holdings.disk;
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.
     const auto keepLast = [main] {
@@ -473,7 +477,9 @@ bool Backup()
             return false;
         }
         const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
-        if (!destinationUsable(main, folder) || !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
+        // Nothing is written into the folder of a drive whose disk is out.
+        if (!DiskInDrive::awaited(main, settings.baseDir) || !destinationUsable(main, folder) ||
+            !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
         baseFolder = settings.baseDir;
         // The folders below are made one level each and silently: when one cannot be

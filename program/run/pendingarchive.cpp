@@ -242,6 +242,7 @@ QString begin(const Plan &plan, QString &failure)
                        {"Aside", flag(moveAside)},
                        {"RemovableDisks", flag(plan.removableDisks)},
                        {"CopyIdentity", run.asideIdentity},
+                       {"Drive", plan.recordChange.drive},
                        {"Committing", flag(false)}},
                       failure))
         return {};

@@ -202,6 +202,11 @@ QString shownName(const QString &path);
 // followed nor replaced, as `refused` judged it: the name, what is there and whose it is.
 QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refused);
 
+// When the removable disk the pending archive (of one disk) was written on went away while
+// it was written (taken out, or unmounted): the line that says so, and that what the run
+// left there goes when that disk is in the drive again. Empty otherwise.
+QString diskGoneText();
+
 // When the pending archive could not be written beside the old one for want of room: the
 // line that says it is written beside the old one and the room that needs. Empty otherwise.
 QString roomText();

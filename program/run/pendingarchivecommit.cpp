@@ -143,6 +143,8 @@ void giveWay(Outcome &outcome, bool filesLeftOut, const QString &takenPiece = {}
             {"KeptIdentity", run.identity},
             {"Owned", run.plan.recordChange.written.join(u',')},
             {"Gone", run.plan.recordChange.forgotten.join(u',')},
+            {"Disk", run.plan.recordChange.disk},
+            {"Drive", run.plan.recordChange.drive},
             {"Ended", DateText::runTime(Clock::now())},
             {"Committing", flag(false)}});
     run.settled = Settled();
@@ -511,6 +513,8 @@ Outcome commit(bool filesLeftOut)
                  {"PruneSets", settling.pruneSets.join(u',')},
                  {"Owned", plan.recordChange.written.join(u',')},
                  {"Gone", plan.recordChange.forgotten.join(u',')},
+                 {"Disk", plan.recordChange.disk},
+                 {"Drive", plan.recordChange.drive},
                  {"OldIdentity", plan.oldIdentity},
                  {"AsideIdentity", settling.setAside ? asideIdentity(plan) : QString()},
                  {"Foreign", flag(settling.foreign)},
@@ -655,7 +659,10 @@ QStringList discard(DiskFound *found)
         // Only the set the run wrote goes, told by its files' identities: another file put at its
         // hidden names since the engine finished it stays. (Before, the name is the engine's alone:
         // drawn for this run, it is given to the finished archive as the engine ends.)
-        cleared = removeRunFiles(run.writePath, run.written, lines);
+        // A removable disk that went away is not written (its folder's path leads elsewhere
+        // now): the journal stays, and what the run left there goes when that disk is back.
+        cleared = !ArchiveRecord::wentAway(run.plan.recordChange.drive) &&
+                  removeRunFiles(run.writePath, run.written, lines);
     } else {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

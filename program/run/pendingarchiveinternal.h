@@ -145,6 +145,9 @@ struct Settled
     // Written in place over disks: the parts of the set the run wrote, or left behind, and
     // what became of the sets past "Keep last".
     QList<ArchiveRecord::PartsChange> parts;
+    // The files a run left under its working names on a removable disk that went away while
+    // it wrote, each with that disk (see ArchiveRecord::keepLeft()).
+    QList<std::pair<QString, QString>> left = {};
     // Whether the archive in place lacks files it should hold, when that is known.
     bool incompleteKnown = false;
     bool incomplete = false;
@@ -462,6 +465,7 @@ void clearUnfinished(const QString &configuration, const QString &archive, const
                      QStringList &lines);
 
 // The texts the run logs (pendingarchivetexts.cpp).
+QString leftOnDiskText(const QString &pending, const ArchiveRecord::AbsentDisk &disk);
 QString notLeftByRunText(const QString &path);
 QString notRemovedText(const QString &path, int error);
 QStringList strangersText(const QString &pending, const QMap<int, QString> &own);

@@ -130,7 +130,10 @@ ArchiveRecord::Change journalRecordChange(const IniFile &journal, const QString 
     const auto identities = [&journal](const char *key) {
         return journal.value(JournalSection, QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
     };
-    return {archive, identities("Owned"), identities("Gone"), {}};
+    ArchiveRecord::Change change{archive, identities("Owned"), identities("Gone"), {}};
+    change.disk = journal.value(JournalSection, QStringLiteral("Disk"));
+    change.drive = journal.value(JournalSection, QStringLiteral("Drive"));
+    return change;
 }
 
 } // namespace Internal

@@ -195,6 +195,16 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
             end.settled.record.pieces.insert(read("KeptIdentity"), identifyPiecesInFolder(keptAs));
         return true;
     }
+    // A removable disk that went away while the run wrote on it holds what it left under its
+    // working names: the record keeps them, to be removed when that disk is in the drive
+    // again, never from whatever the path leads to meanwhile.
+    if (!committing && !committed && !temporary.isEmpty()) {
+        if (const std::optional<ArchiveRecord::AbsentDisk> gone = ArchiveRecord::wentAway(read("Drive"))) {
+            lines << leftOnDiskText(temporary, *gone);
+            end.settled.left.append({temporary, read("Drive")});
+            return true;
+        }
+    }
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
         lines << QStringLiteral("The folder of the archive ") + archive +
                      QStringLiteral(" cannot be reached; what the run left there is put right when it can.");
@@ -332,7 +342,10 @@ void recordEnd(const QString &configuration, const RunEnd &end)
             return file.setValue(BackupSection, ProgramKeys::Unfinished,
                                  Clock::now().toUTC().toString(Qt::ISODate)) &&
                    std::all_of(end.settled.parts.cbegin(), end.settled.parts.cend(),
-                               [&file](const auto &parts) { return applyLeft(file, parts); });
+                               [&file](const auto &parts) { return applyLeft(file, parts); }) &&
+                   std::all_of(end.settled.left.cbegin(), end.settled.left.cend(), [&file](const auto &left) {
+                       return ArchiveRecord::keepLeft(file, left.first, left.second);
+                   });
         });
         return;
     }
@@ -353,6 +366,31 @@ namespace {
 
 // Puts right the configuration's run that never ended, from its journal, and what it set
 // aside; finishEarlierRun() below.
+// What runs left under their working names on removable disks that went away while they
+// wrote goes once such a disk is in the drive again: only the files of those names there,
+// never another's; the record forgets each once it is gone.
+void clearLeftOnDisks(const QString &configuration, QStringList &lines)
+{
+    // Whether anything of the run's hidden archive is there: its file, or one written under
+    // a working name of its.
+    const auto leftThere = [](const QString &pending) {
+        return inFolder(pending, [](const SharedFolderFile::Folder &folder, const QString &name) {
+            return folder.identity(name).exists || !folder.names(SharedFolderFile::workingNamePattern(name)).isEmpty();
+        });
+    };
+    for (const QString &path : ArchiveRecord::leftInDrive(configuration)) {
+        const bool there = leftThere(path);
+        if (there && !removeRunFiles(path, {}, lines))
+            continue;
+        if (there && !leftThere(path))
+            lines << QStringLiteral("The unfinished archive ") + path +
+                         QStringLiteral(" a run left when its disk went away was removed, the disk being in the drive "
+                                        "again.");
+        Profile::rewrite(configuration, Profile::Missing::Leave,
+                         [&path](IniFile &file) { return ArchiveRecord::forgetLeft(file, path); });
+    }
+}
+
 bool finishEarlierJournal(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
@@ -405,6 +443,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
     // What runs that did not finish left on the disk in the drive goes before the run looks
     // at what the disk holds.
     clearUnfinished(configuration, archive, RecordedParts(configuration, archive), lines);
+    clearLeftOnDisks(configuration, lines);
     return true;
 }
 

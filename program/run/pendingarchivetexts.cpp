@@ -43,6 +43,15 @@ qint64 archiveSetSize(const QString &archive)
 
 namespace Internal {
 
+// A run's removable disk went away while the run wrote on it.
+QString leftOnDiskText(const QString &pending, const ArchiveRecord::AbsentDisk &disk)
+{
+    return QStringLiteral("The disk ") + (disk.shown.isEmpty() ? QString() : disk.shown + u' ') +
+           QStringLiteral("left the drive ") + disk.drive +
+           QStringLiteral(" while the backup wrote on it: the unfinished archive it left there (") + pending +
+           QStringLiteral(") is removed when the disk is in the drive again.");
+}
+
 // Why a hidden file a journal names was not acted on.
 QString notLeftByRunText(const QString &path)
 {
@@ -257,6 +266,15 @@ QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refus
 QString keptText(const QString &copy)
 {
     return QStringLiteral("The previous archive is kept as ") + copy;
+}
+
+QString diskGoneText()
+{
+    const Run &run = current();
+    const std::optional<ArchiveRecord::AbsentDisk> gone =
+        run.stage == Run::Writing && !run.plan.inPlace ? ArchiveRecord::wentAway(run.plan.recordChange.drive)
+                                                       : std::nullopt;
+    return gone ? leftOnDiskText(run.writePath, *gone) : QString();
 }
 
 QString roomText()

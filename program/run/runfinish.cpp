@@ -112,6 +112,11 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
                            ? PendingArchive::roomText()
                            : QString();
+    // The disk the archive was written on went away (taken out, unmounted): said in the
+    // place of what room it had, which its folder's path no longer leads to.
+    const QString goneLine = operation == ZipEngine::ZipOperation && !modCommon::SoundResult(xResult)
+                                 ? PendingArchive::diskGoneText()
+                                 : QString();
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
     // What the disk in the drive holds, read by the discard, tells what each disk holds.
@@ -137,6 +142,8 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
             !room.isEmpty())
             roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + room;
     }
+    if (!goneLine.isEmpty())
+        roomLine = goneLine;
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;

@@ -8,6 +8,7 @@
 #include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -684,6 +685,100 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
     }
 }
 
+// The disks of one drive (a folder) as the system tells them: whichever is put in is the
+// one the drive holds, known by its UUID and label, or none (a fixed disk) when none is named.
+class RecordedDisks
+{
+public:
+    explicit RecordedDisks(const QString &drive) : m_drive(drive) {}
+    ~RecordedDisks() { TestDriveInfo::install(nullptr); }
+    RecordedDisks(const RecordedDisks &) = delete;
+    RecordedDisks &operator=(const RecordedDisks &) = delete;
+    void put(const QString &uuid, const QString &label)
+    {
+        DriveInfo &drive = FakeDrives::install().add(m_drive, uuid.isEmpty() ? DriveInfo::Fixed : DriveInfo::Removable);
+        drive.uuid = uuid;
+        drive.label = label;
+    }
+
+private:
+    QString m_drive;
+};
+
+// Two sticks in one drive: the record keeps the files of each under the disk they live on.
+// What the stick in the drive holds is judged by its own entries alone: the other's are
+// kept as they are, never forgotten, never called its. An entry without a disk (an earlier
+// version's) is judged on whichever stick is in: what is found there becomes that stick's,
+// the rest stays for the other. On a fixed disk such an entry reads as it always did.
+TEST(ArchiveRecordTest, EachDiskKeepsItsOwnEntriesAndAnEntryWithoutADiskIsJudgedOnTheOneIn)
+{
+    QTemporaryDir dir;
+    const QString drive = dir.filePath("usb");
+    QDir().mkpath(drive);
+    const QString archive = drive + "/Data.zip";
+    const QString configuration = dir.filePath("Data.ZVB");
+    RecordedDisks disks(drive);
+    const QByteArray onX = "the archive on stick X";
+    const QByteArray onY = "the archive on stick Y";
+    const QString x = ArchiveRecord::identity(onX.size(), QCryptographicHash::hash(onX, QCryptographicHash::Sha256));
+    const QString y = ArchiveRecord::identity(onY.size(), QCryptographicHash::hash(onY, QCryptographicHash::Sha256));
+    // The run's end on the disk in the drive, as the run records it.
+    const auto runEnds = [&](const ArchiveRecord::Holdings &holdings, const QString &written) {
+        IniFile file = IniFile::load(configuration);
+        ArchiveRecord::Change change{archive, holdings.owned() << written, holdings.gone, {}};
+        change.disk = change.drive = holdings.disk;
+        ASSERT_TRUE(ArchiveRecord::apply(file, change));
+        ASSERT_TRUE(file.save(configuration));
+    };
+    const auto insert = [&](const QString &uuid, const QString &label, const QByteArray &bytes) {
+        disks.put(uuid, label);
+        RunFiles::write(archive, bytes);
+    };
+    const auto holdingsNow = [&] { return ArchiveRecord::holdings(configuration, archive, {}, {}); };
+
+    RunFiles::write(configuration, "[Backup]\nArchives=\n");
+    insert("AAAA-0001", "STICKX", onX);
+    ASSERT_NO_FATAL_FAILURE(runEnds(holdingsNow(), x));
+    insert("BBBB-0002", "STICKY", onY);
+    ArchiveRecord::Holdings holdings = holdingsNow();
+    EXPECT_TRUE(holdings.archive.isEmpty()) << "a stick's own archive taken for another's";
+    EXPECT_TRUE(holdings.gone.isEmpty()) << "the other stick's archive forgotten";
+    EXPECT_EQ(holdings.others, QStringList{"Data.zip"});
+    // The run on that stick put its own archive there (as the user's file's bytes).
+    ASSERT_NO_FATAL_FAILURE(runEnds(holdings, y));
+    for (const auto &[uuid, label, bytes, identity] :
+         {std::tuple{"AAAA-0001", "STICKX", onX, x}, std::tuple{"BBBB-0002", "STICKY", onY, y}}) {
+        SCOPED_TRACE(label);
+        insert(uuid, label, bytes);
+        holdings = holdingsNow();
+        EXPECT_EQ(holdings.archive, identity);
+        EXPECT_TRUE(holdings.others.isEmpty()) << holdings.others.join(' ').toStdString();
+        EXPECT_TRUE(holdings.gone.isEmpty());
+        EXPECT_TRUE(holdings.disk.contains("uuid=" + QString(uuid))) << holdings.disk.toStdString();
+    }
+    EXPECT_EQ(RunFiles::stored(configuration, "Backup", "Archives"),
+              archive + "|uuid=AAAA-0001,label=STICKX,at=" + drive + ',' + x + ';' + archive +
+                  "|uuid=BBBB-0002,label=STICKY,at=" + drive + ',' + y);
+    EXPECT_EQ(RunFiles::stored(configuration, "Backup", "Drive"), "uuid=BBBB-0002,label=STICKY,at=" + drive);
+
+    // An earlier version's record, which knew no disks.
+    RunFiles::write(configuration, ("[Backup]\nArchives=" + archive + '|' + x + ',' + y + "\n").toUtf8());
+    insert("AAAA-0001", "STICKX", onX);
+    holdings = holdingsNow();
+    EXPECT_EQ(holdings.archive, x);
+    EXPECT_TRUE(holdings.gone.isEmpty()) << "the other stick's archive forgotten";
+    ASSERT_NO_FATAL_FAILURE(runEnds(holdings, {}));
+    insert("BBBB-0002", "STICKY", onY);
+    EXPECT_EQ(holdingsNow().archive, y) << "an earlier version's entry lost the stick not in the drive";
+    // On a fixed disk, as before: what is not there is gone.
+    RunFiles::write(configuration, ("[Backup]\nArchives=" + archive + '|' + x + ',' + y + "\n").toUtf8());
+    insert({}, {}, onX);
+    holdings = holdingsNow();
+    EXPECT_EQ(holdings.archive, x);
+    EXPECT_EQ(holdings.gone, QStringList{y});
+    EXPECT_TRUE(holdings.disk.isEmpty());
+}
+
 // A part a run deleted is kept in its journal with the entry that held it, and read back
 // the same; one an earlier version noted by its identity alone reads as that.
 TEST(ArchiveRecordTest, APartDeletedIsNotedWithItsEntry)
@@ -705,9 +800,9 @@ TEST(ArchiveRecordTest, APartDeletedIsNotedWithItsEntry)
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
-        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|SealsKey|\"Archives\"|\"Copies\"|\"Written\"|"
-         "\"Volumes\"|\"SplitPieces\"|\"Seals\"",
-         {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
+        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|SealsKey|DriveKey|LeftKey|\"Archives\"|\"Copies\"|"
+         "\"Written\"|\"Volumes\"|\"SplitPieces\"|\"Seals\"|\"Left\"",
+         {"program/run/archiverecord.h", "program/run/archiverecordkeys.cpp", "program/store/programkeys.cpp"}},
         // A file is known for an identity the record holds through one door, by its seal where it bears it.
         {"ArchiveRecord::holds\\(|ArchiveRecord::seals\\(",
          {"program/run/pendingarchiveprune.cpp", "program/run/pendingarchivefolder.cpp"}},
@@ -721,6 +816,14 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         // The program's own changes of an archive (the viewer's Delete) reach the record
         // through its door, beside the one call that makes them.
         {"ArchiveRecord::chang(ing|ed)ByProgram\\(|StartRemove\\(", {"program/viewers/frmlistoperations.cpp"}},
+        // Which disk a removable destination is, and whether it is in its drive, is judged by
+        // the record's one door for disks: the identity the system gives a file system is
+        // read nowhere else, and the run asks the door before it writes.
+        {"\\.(uuid|serial)\\b", {"program/run/archiverecorddisks.cpp"}},
+        {"ArchiveRecord::diskNotInDrive\\(", {"program/run/diskindrive.cpp"}},
+        {"ArchiveRecord::(wentAway|keepLeft|leftInDrive|forgetLeft)\\(",
+         {"program/run/pendingarchivetexts.cpp", "program/run/pendingarchivecommit.cpp",
+          "program/run/pendingarchiverecovery.cpp", "program/run/pendingarchiveinternal.h"}},
         // What opens "the backup" opens the archive the record says the last run wrote.
         {"ArchiveRecord::lastWritten\\(",
          {"program/mainwindow/frmmaincommands.cpp", "program/mainwindow/modmaindisplayfunctions.cpp"}},
@@ -807,13 +910,14 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), and in removeMade() only while the name still leads to what the
     // run made (an update's starting point, one file or the pieces of a split set); the
-    // run's hidden files in removeRunFiles() alone, from the discard, the recovery and an
-    // update that left its archive as it was (its second name for it).
+    // run's hidden files in removeRunFiles() alone, from the discard, the recovery, an
+    // update that left its archive as it was (its second name for it), and a later run that
+    // finds the disk a run left them on when it went away in the drive again.
     EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
     EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
     EXPECT_EQ(run.count("folder.removeFile(file)"), 1);
-    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 3);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 4);
 }
 
 // The files of the run's sets in their folder (the destination's, held for a whole commit,

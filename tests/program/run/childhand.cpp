@@ -86,6 +86,11 @@ bool ChildHand::runFromBackupMenu(const QString &configuration)
     return press(QStringLiteral("Alt+B")) && press(QStringLiteral("R")) && press(QStringLiteral("Return"));
 }
 
+bool ChildHand::closeWindow()
+{
+    return ask(QStringLiteral("close")) == u"ok";
+}
+
 bool ChildHand::clickButton(const QString &text)
 {
     return ask(QStringLiteral("button ") + text) == u"ok";

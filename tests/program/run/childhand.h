@@ -36,6 +36,8 @@ public:
     // Selects the configuration's row once the list shows it and runs it from the Backup menu
     // (Alt+B, R, Return), as a user runs it by hand; false when a step was not taken.
     bool runFromBackupMenu(const QString &configuration);
+    // Closes the active window as its title bar's close button does, likewise.
+    bool closeWindow();
     // Clicks the button or tab of the active window that shows the text ("Manual"; a
     // mnemonic's "&" and the blanks around it left out), likewise.
     bool clickButton(const QString &text);

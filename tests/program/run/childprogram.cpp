@@ -563,13 +563,18 @@ bool ChildDisk::ownMounts()
     return own;
 }
 
+QString ChildDisk::cannotMount()
+{
+    return ChildProgram::asOrdinaryUser()
+               ? QStringLiteral("disks cannot be mounted here (the system gives the tests no mounts of their own)")
+               : QStringLiteral("disks cannot be mounted here (the tests must run as root)");
+}
+
 ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
     : path(folder)
 {
     if (!ownMounts()) {
-        m_unusable = ChildProgram::asOrdinaryUser()
-                         ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
-                         : "disks cannot be mounted here (the tests must run as root)";
+        m_unusable = cannotMount();
         return;
     }
     const QString image = folder + ".img";

@@ -97,6 +97,8 @@ QStringList recordedIdentities(const QString &configuration)
     const QString value = Profile::readString(configuration, "Backup", ArchiveRecord::ArchivesKey);
     for (const QString &entry : value.split(';', Qt::SkipEmptyParts))
         identities << entry.section('|', 1).split(',', Qt::SkipEmptyParts);
+    // The elements that name the disk of an entry on a removable disk.
+    identities.removeIf([](const QString &element) { return element.contains('='); });
     identities.sort();
     return identities;
 }

@@ -219,11 +219,24 @@ private:
                 answer = clickRow(argument);
             else if (line.startsWith(u"button "))
                 answer = clickControl(argument);
+            else if (line == u"close")
+                answer = closeActive();
             else
                 answer = "unknown command";
             m_socket.write(answer + '\n');
             m_socket.flush();
         }
+    }
+
+    // Closes the active window as its title bar's close button does, once the event loop
+    // comes to it.
+    static QByteArray closeActive()
+    {
+        later([] {
+            if (QWidget *window = QApplication::activeWindow())
+                window->close();
+        });
+        return "ok";
     }
 
     static QByteArray pressKeys(const QString &sequence)
