@@ -23,6 +23,9 @@ packages=(
   # tests put their Secret Service on)
   dbus-daemon zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace libarchive-tools
+  # FAT32 and exFAT sticks for the run tests, through their FUSE drivers where the kernel
+  # has neither
+  dosfstools exfatprogs fusefat exfat-fuse
 )
 
 missing=()

@@ -655,6 +655,8 @@ QStringList discard(DiskFound *found)
         // hidden names since the engine finished it stays. (Before, the name is the engine's alone:
         // drawn for this run, it is given to the finished archive as the engine ends.)
         cleared = removeRunFiles(run.writePath, run.written, lines);
+        if (run.plan.previousRemoved)
+            lines << noBackupText(run.plan.archive);
     } else {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

@@ -91,6 +91,11 @@ bool ChildHand::clickButton(const QString &text)
     return ask(QStringLiteral("button ") + text) == u"ok";
 }
 
+bool ChildHand::closeActiveWindow()
+{
+    return ask(QStringLiteral("close")) == u"ok";
+}
+
 QJsonArray ChildHand::windows()
 {
     return QJsonDocument::fromJson(ask(QStringLiteral("windows")).toUtf8()).array();

@@ -39,6 +39,9 @@ public:
     // Clicks the button or tab of the active window that shows the text ("Manual"; a
     // mnemonic's "&" and the blanks around it left out), likewise.
     bool clickButton(const QString &text);
+    // Closes the active window (a modal box first) as its title bar's close button does,
+    // likewise.
+    bool closeActiveWindow();
     // The visible top-level windows: {"name", "title", "text" (a message box's), "labels"
     // (the texts of its visible labels, one a line), "buttons" (its visible buttons'
     // texts as read, likewise), "active"}.

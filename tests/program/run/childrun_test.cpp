@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -2498,6 +2499,105 @@ TEST_F(ChildRunTest, OverwriteOntoItsOwnThreeSticksWritesEachSetOnThreeSticks)
     ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, names, "set-last"));
     const QString set = child.folder("set-last");
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q new3.txt", "sh", set + "/Data.zip"}), 0);
+}
+
+// The sticks of a set, in the order of its parts: the one in the drive as the run began, then
+// one for each disk the run asked for (`shown`, the boxes it showed).
+QStringList setOrder(const QStringList &given, const QStringList &shown)
+{
+    return given.mid(0, diskRequests(shown).size() + 1);
+}
+
+// A set over four sticks (Overwrite) run on schedule week after week, the stick of the last
+// part left in the drive, so that each run's first part takes the room left there and the
+// run asks the user for the next sticks, which hold the previous set's parts. Someone has
+// answered the run's request for a disk: the question before the previous set's files go for
+// room is asked as a run by hand asks it, and Yes gives a whole set, three weeks running.
+// Then each other answer on the fourth week (No, then Cancel at the request for a disk with
+// more room; Cancel; Esc; closing the box) stops the run with the previous set whole.
+TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemovesThePreviousSet)
+{
+    Sticks sticks(child, {"1", "2", "3", "4"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = writeStickSpan(child, sticks, 2400000, 1, 0);
+    const QStringList cycle{"1", "2", "3", "4"};
+    // The sticks given from `start` on, round the cycle.
+    const auto from = [&cycle](const QString &start) {
+        const qsizetype at = cycle.indexOf(start);
+        return cycle.mid(at) + cycle.mid(0, at);
+    };
+    // Runs "Span" on schedule with `start` in the drive; the boxes it showed and the order of
+    // its set's sticks.
+    const auto weeklyRun = [&](const QString &start, int week, QStringList &order) {
+        RunFiles::write(source + "/week.txt", QByteArray::number(week).repeated(1000 * week));
+        child.handOver(source);
+        child.makeDue("Span");
+        EXPECT_TRUE(sticks.insert(start));
+        ChildHand hand(child);
+        EXPECT_TRUE(child.start());
+        EXPECT_TRUE(hand.reached());
+        const QStringList shown = giveSticks(child, hand, sticks, from(start));
+        order = setOrder(from(start), shown);
+        EXPECT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        return shown;
+    };
+    QStringList order;
+    QString start = "1";
+    for (int week = 1; week <= 3; ++week) {
+        SCOPED_TRACE(week);
+        const QStringList shown = weeklyRun(start, week, order);
+        const QStringList log = child.applicationLog();
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "a scheduled run removes them only when it needs no other disk")) << log.join('\n').toStdString();
+        if (week > 1)
+            EXPECT_EQ(shown.filter(PreviousSetRoomQuestion).size(), 1) << shown.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, order, QString("set-week-%1").arg(week)));
+        start = order.last();
+    }
+
+    // The fourth week, each other answer: the third week's set stays whole on its sticks.
+    const QStringList whole = order;
+    const struct
+    {
+        const char *name;
+        std::function<bool(ChildHand &)> answer;
+    } stops[] = {
+        {"No, then Cancel",
+         [&](ChildHand &hand) {
+             return hand.clickButton("No") && hand.waitForText("insert a disk with more room") && hand.clickButton("Cancel");
+         }},
+        {"Cancel", [](ChildHand &hand) { return hand.clickButton("Cancel"); }},
+        {"Esc", [](ChildHand &hand) { return hand.press("Escape"); }},
+        {"closing the box", [](ChildHand &hand) { return hand.closeActiveWindow(); }},
+    };
+    int tried = 0;
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ++tried;
+        child.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(start));
+        ChildHand hand(child);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        const QStringList given = from(start);
+        for (qsizetype next = 1;;) {
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return !shownBox(hand).isEmpty(); }, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            const QString box = shownBox(hand);
+            if (box.contains(PreviousSetRoomQuestion))
+                break;
+            ASSERT_TRUE(box.startsWith("Please insert disk #") && next < given.size()) << box.toStdString();
+            ASSERT_TRUE(sticks.insert(given[next++]));
+            ASSERT_TRUE(hand.press("Return"));
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return shownBox(hand) != box; }, ChildProgram::GuardMilliseconds));
+        }
+        ASSERT_TRUE(stop.answer(hand));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, whole, QString("set-kept-%1").arg(tried)));
+    }
 }
 
 // A run cancelled at the request for disk 3, with stick 3 in the drive: its parts on sticks 1
