@@ -2513,8 +2513,8 @@ QStringList setOrder(const QStringList &given, const QStringList &shown)
 // run asks the user for the next sticks, which hold the previous set's parts. Someone has
 // answered the run's request for a disk: the question before the previous set's files go for
 // room is asked as a run by hand asks it, and Yes gives a whole set, three weeks running.
-// Then each other answer on the fourth week (No, then Cancel at the request for a disk with
-// more room; Cancel; Esc; closing the box) stops the run with the previous set whole.
+// Then each other answer on the fourth week (No, then Cancel at the request for another
+// disk; Cancel; Esc; closing the box) stops the run with the previous set whole.
 TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemovesThePreviousSet)
 {
     Sticks sticks(child, {"1", "2", "3", "4"});
@@ -2556,8 +2556,12 @@ TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemo
         start = order.last();
     }
 
-    // The fourth week, each other answer: the third week's set stays whole on its sticks.
-    const QStringList whole = order;
+    // The fourth week, each other answer: no part of the third week's set goes. On the stick
+    // the run began with, that set's part waits set aside beside the part the run wrote there
+    // until the stick is in the drive again as the next run begins.
+    QMap<QString, QByteArray> parts;
+    for (const QString &name : order)
+        parts.insert(name, sticks.part(name));
     const struct
     {
         const char *name;
@@ -2565,16 +2569,15 @@ TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemo
     } stops[] = {
         {"No, then Cancel",
          [&](ChildHand &hand) {
-             return hand.clickButton("No") && hand.waitForText("insert a disk with more room") && hand.clickButton("Cancel");
+             return hand.clickButton("No") && hand.waitForText("which this run keeps: insert another disk, or Cancel") &&
+                    hand.clickButton("Cancel");
          }},
         {"Cancel", [](ChildHand &hand) { return hand.clickButton("Cancel"); }},
         {"Esc", [](ChildHand &hand) { return hand.press("Escape"); }},
         {"closing the box", [](ChildHand &hand) { return hand.closeActiveWindow(); }},
     };
-    int tried = 0;
     for (const auto &stop : stops) {
         SCOPED_TRACE(stop.name);
-        ++tried;
         child.makeDue("Span");
         ASSERT_TRUE(sticks.insert(start));
         ChildHand hand(child);
@@ -2594,10 +2597,20 @@ TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemo
         }
         ASSERT_TRUE(stop.answer(hand));
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
-        const QStringList log = child.applicationLog();
+        QStringList log = child.applicationLog();
+        log = log.mid(log.lastIndexOf(QRegularExpression("^Starting Scheduled backup .*")));
         EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
-        ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, whole, QString("set-kept-%1").arg(tried)));
+        EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            const QString stick = sticks.path(part.key());
+            EXPECT_TRUE(RunFiles::read(stick + "/Data.zip") == part.value() || RunFiles::read(stick + "/Data1.zip") == part.value())
+                << part.key().toStdString() << ": " << folderFiles(stick).join(' ').toStdString();
+        }
     }
+    // The fifth week, Yes again: the stick it begins with is put right, and the set is whole.
+    ASSERT_EQ(weeklyRun(start, 5, order).filter(PreviousSetRoomQuestion).size(), 1);
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, order, "set-week-5"));
 }
 
 // A run cancelled at the request for disk 3, with stick 3 in the drive: its parts on sticks 1

@@ -307,22 +307,22 @@ TEST_F(ChildStickTest, AKillAtEachStepOfTheRoomQuestionIsPutRightByTheNextStart)
 // and makes the new backup from the sources. Never "(Unknown error)".
 TEST_F(ChildStickTest, RefreshOnAFatStickWithoutRoomForItsCopyIsDecidedBeforeWriting)
 {
-    FuseStick stick(child.folder("stick"), qint64(48) << 20, FuseStick::Format::Fat32);
+    FuseStick stick(child.folder("stick"), qint64(72) << 20, FuseStick::Format::Fat32);
     if (const QString why = stick.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString source = child.folder("source");
-    writeGeneration(child, source, 18 << 20, 1);
+    writeGeneration(child, source, 30 << 20, 1);
     child.writeScheduled("Data", {source}, stick.path, "Data.zip", 2, 0, Stored);
     ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
     ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK") << shownLog(child);
     const QMap<QString, QByteArray> first = folderContents(stick.path);
 
-    writeGeneration(child, source, 18 << 20, 2);
+    writeGeneration(child, source, 30 << 20, 2);
     ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
     const QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error") << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "not room enough for the new backup and the copy of the previous one it is updated from "
-                            "(about 36.0 MB) beside the previous one, " + stick.path + "/Data.zip"))
+                            "(about 60.0 MB) beside the previous one, " + stick.path + "/Data.zip"))
         << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "Nothing was written.")) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "Unknown error")) << log.join('\n').toStdString();
@@ -482,9 +482,11 @@ TEST_F(ChildStickTest, ArchiveNamesThatDifferOnlyInCaseAreRefusedOnAFatStick)
         SCOPED_TRACE(night);
         RunFiles::write(source + "/night.txt", QByteArray::number(night));
         child.handOver(source);
-        const QString name = night % 2 ? "Upper" : "Lower";
-        ASSERT_NO_FATAL_FAILURE(runScheduled(child, name));
-        ASSERT_NO_FATAL_FAILURE(runScheduled(child, night % 2 ? "Lower" : "Upper"));
+        // Each night both run, now one first, now the other.
+        for (const QString name : night % 2 ? QStringList{"Upper", "Lower"} : QStringList{"Lower", "Upper"}) {
+            child.byHandOnly(name == "Upper" ? "Lower" : "Upper");
+            ASSERT_NO_FATAL_FAILURE(runScheduled(child, name));
+        }
         EXPECT_EQ(child.stored("Upper", "Backup", "Status"), "OK") << shownLog(child);
         EXPECT_EQ(child.stored("Lower", "Backup", "Status"), "Error") << shownLog(child);
         EXPECT_EQ(folderFiles(stick.path), QStringList{"Data.zip"});

@@ -58,11 +58,12 @@ FuseStick::FuseStick(const QString &folder, qint64 bytes, Format format, unsigne
                          : "disks cannot be mounted here (the tests must run as root)";
         return;
     }
+    // FAT32 in clusters of 1 KiB: fusefat tells no room at all on a disk of smaller ones.
     const QString image = folder + ".img";
     QFile file(image);
     const bool fat = format == Format::Fat32;
     if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes) ||
-        RunFiles::tool(fat ? "mkfs.vfat" : "mkfs.exfat", fat ? QStringList{"-F", "32", image} : QStringList{image}) != 0) {
+        RunFiles::tool(fat ? "mkfs.vfat" : "mkfs.exfat", fat ? QStringList{"-F", "32", "-s", "2", image} : QStringList{image}) != 0) {
         m_unusable = fat ? "no FAT32 file system can be made here (dosfstools)"
                          : "no exFAT file system can be made here (exfatprogs)";
         return;

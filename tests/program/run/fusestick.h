@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// A stick formatted FAT32 or exFAT as sticks come, served by its FUSE driver (fusefat,
+// A stick formatted FAT32 (at least 64 MiB) or exFAT as sticks come, served by its FUSE driver (fusefat,
 // exfat-fuse) where the kernel has neither: an image file of `bytes` (sparse) on a loop
 // device the system says is removable (its flag held at 1 while the stick is there, as a USB
 // stick's is), mounted over `folder` for the test's time, every file on it the child's user's
