@@ -157,7 +157,8 @@ bool namesTaken(QWidget *main, const QString &folder, const QString &fileName)
     if (refusal.isEmpty())
         refusal = disk.refusedNameText(QStringLiteral("The archive's name"), fileName);
     if (refusal.isEmpty() && made.isEmpty() && !disk.caseSensitive()) {
-        const QString other = ArchiveName::differingOnlyInCase(fileName, SharedFolderFile::Folder(existing.filePath()).names(QStringLiteral("*")));
+        const SharedFolderFile::Folder held(existing.filePath());
+        const QString other = ArchiveName::differingOnlyInCase(fileName, held.names(QStringLiteral("*")));
         if (!other.isEmpty())
             refusal = disk.caseClash(fileName, other);
     }
@@ -531,7 +532,8 @@ bool Backup()
             return false;
         }
         const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
-        if (!namesTaken(main, folder, fileName) || !destinationUsable(main, folder) || !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
+        if (!namesTaken(main, folder, fileName) || !destinationUsable(main, folder) ||
+            !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
         baseFolder = settings.baseDir;
         // The folders below are made one level each and silently: when one cannot be

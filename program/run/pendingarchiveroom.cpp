@@ -141,8 +141,9 @@ QString noRoomText(const QString &archive, qint64 needed)
     const QString room = QStringLiteral("The destination %1 has %2 free; this backup needs about %3 there")
                              .arg(folder, figures[0], figures[1]);
     if (free < needed)
-        return room + QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
-                          .arg(figures[2]);
+        return room +
+               QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
+                   .arg(figures[2]);
     return room + QStringLiteral(", so a disk quota stopped it: ask the system's administrator, or choose another "
                                  "destination.");
 }
@@ -159,7 +160,8 @@ QString tooLargeText(const QString &archive, qint64 files)
     return QStringLiteral("This backup takes %1 of files, and its archive may grow larger than %2, the largest file %3 "
                           "takes: nothing was written. Split the archive into pieces of %4 MB or less (Zip Options), ")
                .arg(figures[0], figures[1], disk.largestFileSetBy(), QLocale().toString(largest >> 20)) +
-           (fat ? QStringLiteral("or back up to a disk formatted exFAT or ext4.") : QStringLiteral("or raise that limit."));
+           (fat ? QStringLiteral("or back up to a disk formatted exFAT or ext4.")
+                : QStringLiteral("or raise that limit."));
 }
 
 } // namespace PendingArchive

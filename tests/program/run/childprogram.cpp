@@ -563,15 +563,19 @@ bool ChildDisk::ownMounts()
     return own;
 }
 
+QString ChildDisk::cannotMount()
+{
+    if (ownMounts())
+        return {};
+    return ChildProgram::asOrdinaryUser() ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
+                                          : "disks cannot be mounted here (the tests must run as root)";
+}
+
 ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
     : path(folder)
 {
-    if (!ownMounts()) {
-        m_unusable = ChildProgram::asOrdinaryUser()
-                         ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
-                         : "disks cannot be mounted here (the tests must run as root)";
+    if (m_unusable = cannotMount(); !m_unusable.isEmpty())
         return;
-    }
     const QString image = folder + ".img";
     QFile file(image);
     if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes) ||

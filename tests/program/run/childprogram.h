@@ -247,6 +247,8 @@ private:
 // mounts next, a stick's flag too, is seen nowhere else and goes when the process ends. Once
 // a process; false where it cannot.
 bool ownMounts();
+// Why the test process cannot have mounts of its own (see ownMounts()); empty when it has them.
+QString cannotMount();
 
 // A drive: a folder that holds one disk at a time (a disk is a folder with a file system of
 // its own, a Tmpfs or a Stick), as disks exchanged in one drive are mounted one after the

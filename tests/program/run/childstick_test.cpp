@@ -28,7 +28,8 @@ class ChildStickTest : public ChildProgramTest
 {
 };
 
-const QString Stored = QStringLiteral("[ZipOptions]\nCompLevel=0\n");
+// Stored: compression "No Compression" (the fourth level of the list).
+const QString Stored = QStringLiteral("[ZipOptions]\nCompLevel=3\n");
 
 // The log, for failure messages.
 std::string shownLog(const ChildProgram &child)
@@ -134,6 +135,17 @@ void writeGeneration(ChildProgram &child, const QString &source, int bytes, int 
     child.handOver(source);
 }
 
+// A stick of 12 MiB that holds one backup of "Data" (Overwrite, stored) of 7 MiB, written on
+// schedule from `source`, and not two: its first backup is written.
+void firstBackupOnStick(ChildProgram &child, const QString &stick, const QString &source)
+{
+    writeGeneration(child, source, 7 << 20, 1);
+    child.writeScheduled("Data", {source}, stick, "Data.zip", 1, 0, Stored);
+    ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK") << shownLog(child);
+    ASSERT_EQ(folderFiles(stick), QStringList{"Data.zip"});
+}
+
 // Overwrite on a stick that holds one backup. Scheduled, the second run fails before it
 // writes anything, with the figures and what to do. By hand it asks: No, Cancel, Esc and
 // closing the box keep the previous backup as it was; Yes removes it first, says so, and
@@ -144,14 +156,9 @@ TEST_F(ChildStickTest, OverwriteOnAStickWithRoomForOneBackupIsDecidedBeforeWriti
     if (const QString why = stick.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString source = child.folder("source");
-    writeGeneration(child, source, 7 << 20, 1);
-    child.writeScheduled("Data", {source}, stick.path, "Data.zip", 1, 0, Stored);
-    ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
-    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK") << shownLog(child);
-
-    writeGeneration(child, source, 7 << 20, 2);
+    ASSERT_NO_FATAL_FAILURE(firstBackupOnStick(child, stick.path, source));
     const QMap<QString, QByteArray> first = folderContents(stick.path);
-    ASSERT_EQ(first.keys(), QStringList{"Data.zip"});
+    writeGeneration(child, source, 7 << 20, 2);
     ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
     const QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error") << log.join('\n').toStdString();
@@ -233,10 +240,7 @@ TEST_F(ChildStickTest, AKillAtEachStepOfTheRoomQuestionIsPutRightByTheNextStart)
     if (const QString why = stick.unusable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString source = child.folder("source");
-    writeGeneration(child, source, 7 << 20, 1);
-    child.writeScheduled("Data", {source}, stick.path, "Data.zip", 1, 0, Stored);
-    ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Data"));
-    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK") << shownLog(child);
+    ASSERT_NO_FATAL_FAILURE(firstBackupOnStick(child, stick.path, source));
     const QMap<QString, QByteArray> first = folderContents(stick.path);
     const QString archive = stick.path + "/Data.zip";
 
@@ -385,6 +389,23 @@ TEST_F(ChildStickTest, AnArchiveLargerThanFatTakesIsRefusedBeforeWriting)
     EXPECT_TRUE(refused.match(log.join('\n')).hasMatch()) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "full")) << log.join('\n').toStdString();
     EXPECT_EQ(folderFiles(stick.path), QStringList());
+}
+
+// Beside it, the same 4.3 GB onto an exFAT stick, whose files may be larger: written as one
+// archive, which passes 7-Zip's test and holds the file at its size.
+TEST_F(ChildStickTest, AnArchiveLargerThanFatTakesIsWrittenOnAnExFatStick)
+{
+    FuseStick stick(child.folder("stick"), qint64(4600) << 20, FuseStick::Format::ExFat);
+    if (const QString why = stick.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = largeSource(child);
+    child.writeScheduled("Big", {source}, stick.path, "Big.zip", 1, 0, Stored);
+    ASSERT_NO_FATAL_FAILURE(runScheduled(child, "Big"));
+    ASSERT_EQ(child.stored("Big", "Backup", "Status"), "OK") << shownLog(child);
+    EXPECT_EQ(folderFiles(stick.path), QStringList{"Big.zip"});
+    EXPECT_GT(QFileInfo(stick.path + "/Big.zip").size(), FatLargestFile);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", stick.path + "/Big.zip"}), 0);
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l -slt \"$1\" | grep -qx 'Size = 4300000000'", "sh", stick.path + "/Big.zip"}), 0);
 }
 
 // The same 4.3 GB spanned over sticks whose files hold at most 4 GiB less one byte (FAT32's

@@ -52,12 +52,8 @@ void freeWithItsHolder(const QString &device)
 FuseStick::FuseStick(const QString &folder, qint64 bytes, Format format, unsigned user)
     : path(folder)
 {
-    if (!ChildDisk::ownMounts()) {
-        m_unusable = ChildProgram::asOrdinaryUser()
-                         ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
-                         : "disks cannot be mounted here (the tests must run as root)";
+    if (m_unusable = ChildDisk::cannotMount(); !m_unusable.isEmpty())
         return;
-    }
     // FAT32 in clusters of 1 KiB: fusefat tells no room at all on a disk of smaller ones.
     const QString image = folder + ".img";
     QFile file(image);
