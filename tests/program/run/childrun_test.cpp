@@ -2576,11 +2576,13 @@ TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemo
         {"Esc", [](ChildHand &hand) { return hand.press("Escape"); }},
         {"closing the box", [](ChildHand &hand) { return hand.closeActiveWindow(); }},
     };
-    for (const auto &stop : stops) {
-        SCOPED_TRACE(stop.name);
+    // Starts "Span" on schedule with `start` in the drive, gives it the sticks it asks for
+    // until it asks before it removes the previous set's files for room.
+    const auto toRoomQuestion = [&](ChildHand &hand) {
+        Profile::writeString(child.configuration("Span"), "When", "OptManual", "False");
+        Profile::writeString(child.configuration("Span"), "When", "OptAlways", "True");
         child.makeDue("Span");
         ASSERT_TRUE(sticks.insert(start));
-        ChildHand hand(child);
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(hand.reached());
         const QStringList given = from(start);
@@ -2589,24 +2591,44 @@ TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemo
                 << child.applicationLog().join('\n').toStdString();
             const QString box = shownBox(hand);
             if (box.contains(PreviousSetRoomQuestion))
-                break;
+                return;
             ASSERT_TRUE(box.startsWith("Please insert disk #") && next < given.size()) << box.toStdString();
             ASSERT_TRUE(sticks.insert(given[next++]));
             ASSERT_TRUE(hand.press("Return"));
             ASSERT_TRUE(ChildProgram::waitFor([&] { return shownBox(hand) != box; }, ChildProgram::GuardMilliseconds));
         }
+    };
+    // No part of the third week's set went: each is on its stick, under its name or set aside.
+    const auto expectPartsKept = [&] {
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            const QString stick = sticks.path(part.key());
+            EXPECT_TRUE(RunFiles::read(stick + "/Data.zip") == part.value() || RunFiles::read(stick + "/Data1.zip") == part.value())
+                << part.key().toStdString() << ": " << folderFiles(stick).join(' ').toStdString();
+        }
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(toRoomQuestion(hand));
         ASSERT_TRUE(stop.answer(hand));
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         QStringList log = child.applicationLog();
         log = log.mid(log.lastIndexOf(QRegularExpression("^Starting Scheduled backup .*")));
         EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
-        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-            const QString stick = sticks.path(part.key());
-            EXPECT_TRUE(RunFiles::read(stick + "/Data.zip") == part.value() || RunFiles::read(stick + "/Data1.zip") == part.value())
-                << part.key().toStdString() << ": " << folderFiles(stick).join(' ').toStdString();
-        }
+        expectPartsKept();
     }
+    // Killed while the question waits, then started again: nothing of that set went.
+    {
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(toRoomQuestion(hand));
+        child.kill();
+    }
+    ASSERT_NO_FATAL_FAILURE(startAfterKilledRun(child, "Span"));
+    expectPartsKept();
+    Profile::writeString(child.configuration("Span"), "When", "OptManual", "False");
+    Profile::writeString(child.configuration("Span"), "When", "OptAlways", "True");
+    child.setOption("RequiredDelay", "0");
     // The fifth week, Yes again: the stick it begins with is put right, and the set is whole.
     ASSERT_EQ(weeklyRun(start, 5, order).filter(PreviousSetRoomQuestion).size(), 1);
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
