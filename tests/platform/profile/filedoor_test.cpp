@@ -106,6 +106,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/disc/discengine.cpp", "open", 1, "adds a source to the image by its path, where the library only looks at it: its data are read through DiscFileStream (without waiting, never through a link put at its name since, and only while it is the file added)"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads the medium's last session from the writer's device node, or a pseudo-drive's file"},
+    {"platform/system/destinationfilesystem.cpp", "open", 1, "reads udev's record of a device (/run/udev/data), the system's own file"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
