@@ -257,17 +257,25 @@ TEST_F(ChildStickTest, AKillAtEachStepOfTheRoomQuestionIsPutRightByTheNextStart)
     expectUnchanged(stick.path, first);
 
     // Killed while the new archive is written, its source read slowly.
-    child.injectFaults({"-P", source + "/big.bin", "-e", "inject=pread64,read:delay_enter=300000"});
+    child.injectFaults({"-P", source + "/big.bin", "-e", "inject=pread64:delay_enter=1000000"});
     {
         ChildHand hand(child);
         ASSERT_NO_FATAL_FAILURE(startByHand(child, hand, "Data"));
         ASSERT_TRUE(hand.waitForText(RoomQuestion)) << shownLog(child);
         ASSERT_TRUE(give(hand, Answer::Yes));
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return !shownWindows(hand).contains(RoomQuestion); },
+                                          ChildProgram::GuardMilliseconds))
+            << shownWindows(hand).toStdString();
+        // The previous backup gone, the new one under its working name.
         const bool writing = ChildProgram::waitFor(
-            [&] { return !folderFiles(stick.path).contains("Data.zip") && !folderFiles(stick.path).isEmpty(); },
+            [&] {
+                const QStringList files = folderFiles(stick.path);
+                return !files.contains("Data.zip") && !files.filter(QRegularExpression("^\\.Data\\.")).isEmpty();
+            },
             ChildProgram::GuardMilliseconds);
         child.kill();
-        ASSERT_TRUE(writing) << "the new archive was never being written: " << folderFiles(stick.path).join(' ').toStdString();
+        ASSERT_TRUE(writing) << "the new archive was never being written: " << folderFiles(stick.path).join(' ').toStdString()
+                             << '\n' << shownLog(child);
     }
     child.injectFaults({});
     ASSERT_NO_FATAL_FAILURE(startAfterKill(child, "Data", "There is no backup under " + archive + " now: the previous one "
