@@ -18,8 +18,8 @@ QByteArray systemFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
 }
 
-// Who the file system on the block device is, from the record udev keeps of the device
-// (its properties, a line each: "E:ID_FS_UUID=E002-0115").
+// Who and what the file system on the block device is, from the record udev keeps of the
+// device (its properties, a line each: "E:ID_FS_UUID=E002-0115").
 void readIdentity(DriveInfo &info)
 {
     struct stat st;
@@ -36,6 +36,10 @@ void readIdentity(DriveInfo &info)
             info.serial = value;
         else if (line.startsWith("E:ID_FS_LABEL="))
             info.label = value;
+        else if (line.startsWith("E:ID_FS_TYPE="))
+            info.deviceFileSystem = value;
+        else if (line.startsWith("E:ID_FS_VERSION="))
+            info.deviceFileSystemVersion = value;
     }
 }
 

@@ -32,6 +32,10 @@ struct DriveInfo
     QString uuid;
     QString serial;
     QString label;
+    // The file system on the device as the device manager knows it ("vfat", version "FAT32";
+    // "exfat"): a FUSE driver of a block device shows the system only "fuseblk".
+    QString deviceFileSystem;
+    QString deviceFileSystemVersion;
 };
 
 // The kind of a drive from its file-system type and removable flag.

@@ -2,6 +2,7 @@
 
 #include "platform/profile/sharedfolderfile.h"
 
+#include "platform/system/destinationfilesystem.h"
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
 #include "platform/zip/zipcarryover.h"
@@ -525,6 +526,17 @@ std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QStrin
     return ZipSplitSink::layoutFor(m_settings.splitPieceSize, m_settings.spanningMode, archive);
 }
 
+bool ZipCreateOperation::fitsDestination(const QString &archive) const
+{
+    // A set spanned over disks ends each part where its disk's file system wants it ended.
+    const std::optional<ZipSplitSink::Layout> layout = pieceLayout(archive);
+    if (layout && *layout != ZipSplitSink::Split)
+        return true;
+    const qint64 largest = DestinationFileSystem::of(QFileInfo(archive).absolutePath()).largestFile();
+    const qint64 largestFile = layout ? std::min(m_settings.splitPieceSize, m_sizeAtMost) : m_sizeAtMost;
+    return largest < 0 || largestFile <= largest;
+}
+
 bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)
 {
     QFile module(m_settings.selfExtractorModule);
@@ -600,6 +612,10 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     }
     m_sizeAtMost = qint64(prefix.size()) +
                    archiveSizeAtMost(taken, m_hasExisting ? m_existing.device().size() : 0, comment.size());
+    if (!fitsDestination(archive)) {
+        warn(archive, ZipResult::WarnArchiveTooLarge);
+        return ZipResult::CannotWriteArchive;
+    }
     // The sealed archive's entries are copied without being read back: what was copied is
     // known to be what it was written with once the archive, read on to its end, agrees
     // with its seal.

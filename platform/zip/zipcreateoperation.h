@@ -61,6 +61,10 @@ private:
     // Such an archive is left as it is: each file is told as carried over, nothing written.
     void leaveAsItIs(const ZipFoundFiles &taken, const QVector<int> &carried);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
+    // Whether the archive, at most m_sizeAtMost bytes, can be written at its destination
+    // whatever it comes to: no file of it (the archive, or a piece of a split set) may grow
+    // past the largest file the destination takes.
+    bool fitsDestination(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     // The sink the archive is written to; an executable one (a self-extractor) is made so
     // before it takes its name. `writeError`: the error number when it cannot be opened.

@@ -50,6 +50,10 @@ bool isError(int warning)
     case WarnArchiveNoAccess:
     case WarnArchiveReadOnly:
     case WarnArchiveFolderGone:
+    case WarnArchiveTooLarge:
+    case WarnArchiveFileLimit:
+    case WarnArchiveRefused:
+    case WarnDiskGone:
         return true;
     default:
         return false;
@@ -85,15 +89,19 @@ int cannotWriteArchive(int error)
 {
     switch (error) {
     case EIO:
+    case EREMOTEIO:
+        return WarnDiskFailed;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-    case EREMOTEIO:
-        return WarnDiskFailed;
+        return WarnDiskGone;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return WarnArchiveNoRoom;
+    case EFBIG:
+        return WarnArchiveFileLimit;
+    case EINVAL:
+        return WarnArchiveRefused;
     case EACCES:
     case EPERM:
         return WarnArchiveNoAccess;
@@ -110,13 +118,15 @@ int cannotWriteArchive(int error)
 
 bool archiveNotWritten(int warning)
 {
-    return warning == WarnDiskFailed || warning == WarnCannotWrite || saysWhyArchiveUnwritten(warning);
+    return warning == WarnDiskFailed || warning == WarnDiskGone || warning == WarnCannotWrite
+        || saysWhyArchiveUnwritten(warning);
 }
 
 bool saysWhyArchiveUnwritten(int warning)
 {
     return warning == WarnArchiveNoRoom || warning == WarnArchiveNoAccess || warning == WarnArchiveReadOnly
-        || warning == WarnArchiveFolderGone;
+        || warning == WarnArchiveFolderGone || warning == WarnArchiveTooLarge || warning == WarnArchiveFileLimit
+        || warning == WarnArchiveRefused;
 }
 
 namespace {
@@ -336,8 +346,20 @@ QString warningText(int code)
                               "matches; other zip tools cannot extract it.");
     case WarnArchiveNoRoom:
         return QStringLiteral("The archive could not be written: the disk is full (no space left on it, or a disk "
-                              "quota or file size limit was reached). Make room on it or choose a destination with "
-                              "more room, then run the backup again.");
+                              "quota was reached). Make room on it or choose a destination with more room, then run "
+                              "the backup again.");
+    case WarnArchiveTooLarge:
+        return QStringLiteral("The archive was not written: it may grow larger than the largest file its destination "
+                              "takes. Nothing was written there.");
+    case WarnArchiveFileLimit:
+        return QStringLiteral("The archive could not be written: it reached the largest size a file may have there "
+                              "(the file system's, or the system's limit on the size of files), not a lack of room.");
+    case WarnArchiveRefused:
+        return QStringLiteral("The archive could not be written: the disk's file system refused the file (invalid "
+                              "argument: a name, or a size, that file system does not take).");
+    case WarnDiskGone:
+        return QStringLiteral("The archive could not be written: the disk went away (it was taken out or unmounted "
+                              "while it was written).");
     case WarnArchiveNoAccess:
         return QStringLiteral("The archive could not be written: permission denied (you may not write in its "
                               "folder). Choose a folder you may write in, or ask its owner for write access, then run "

@@ -127,6 +127,13 @@ enum Warning : int {
     WarnArchiveFolderGone = 60, // the folder was removed or replaced, or its disk unmounted, meanwhile
     // A source named (or the folder of a pattern) does not exist: removed, renamed or not mounted.
     WarnSourceMissing = 61,
+    // The archive (or a piece of it) may grow past the largest file its destination takes
+    // (FAT's 4 GiB − 1 byte, a limit on the size of files): refused before anything is written.
+    WarnArchiveTooLarge = 62,
+    // The archive could not be written, by the system's error of the write that failed:
+    WarnArchiveFileLimit = 63, // it reached the largest size a file may have there (EFBIG)
+    WarnArchiveRefused = 64, // the file system refused the file (EINVAL: a name or size it does not take)
+    WarnDiskGone = 65, // the disk went away (taken out or unmounted) while it was written
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
@@ -136,13 +143,16 @@ bool isError(int warning);
 // files back.
 int noFileRestored(int warning);
 // The warning for an archive (or a piece of it) that could not be written, from the
-// system's error number of the write that failed: a disk that failed (EIO and the like),
-// a full one, one without access, a read-only one and a folder gone are each told apart.
+// system's error number of the write that failed: a disk that failed (EIO), one that went
+// away (ENODEV and the like), a full one, a file at its file system's largest size (EFBIG),
+// one the file system refused (EINVAL), one without access, a read-only one and a folder
+// gone are each told apart.
 int cannotWriteArchive(int error);
 // Whether the warning is one cannotWriteArchive() gives: the archive was not written.
 bool archiveNotWritten(int warning);
-// Whether the warning says why the archive could not be written: a full disk, no access, a
-// read-only disk or its folder gone.
+// Whether the warning says why the archive could not be written: a full disk, a file at its
+// largest size or refused, no access, a read-only disk, its folder gone, or too large to be
+// written there at all.
 bool saysWhyArchiveUnwritten(int warning);
 // A disk of a set spanned over disks (numbered from 1) that failed while its part was
 // written: the warning's text naming it.

@@ -2,6 +2,7 @@
 
 #include "platform/profile/filedigest.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/system/destinationfilesystem.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipformat.h"
@@ -257,9 +258,14 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
             }
         }
         // The disk's free space, read again: it may just have been emptied. Read once more
-        // after any room made on it: the room a removed file leaves is the part's.
+        // after any room made on it: the room a removed file leaves is the part's. A part
+        // is never larger than the largest file the disk's file system takes (FAT's 4 GiB − 1
+        // byte): the set goes on on the next disk.
         const auto pieceLimit = [this, &folder] {
-            const qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
+            const DestinationFileSystem disk = DestinationFileSystem::of(folder);
+            qint64 limit = disk.bytesFree() - DiskReserve;
+            if (const qint64 largest = disk.largestFile(); largest >= 0)
+                limit = std::min(limit, largest);
             return m_pieceSize > 0 ? std::min(limit, m_pieceSize) : limit;
         };
         qint64 limit = pieceLimit();

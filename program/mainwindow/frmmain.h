@@ -482,6 +482,8 @@ private:
     qint64 m_NoticeMilliseconds = 0;
     // The highest disk of a spanned set the zip has asked for in this run (0: none).
     qint32 m_SpanDisk = 0;
+    // The run has been given a disk it asked the user for: someone is there to answer.
+    bool m_DiskGiven = false;
     // Why the run's zip could not write its archive (its warning: a full disk, no access, ...); 0: none told.
     int m_ArchiveWarning = 0;
     // The drive (a disc writer's name, a disk's mount point) the disks of that set go into.

@@ -113,6 +113,19 @@ int copyNumber(const QString &fileName, const QString &candidate)
     return number;
 }
 
+QString differingOnlyInCase(const QString &fileName, const QStringList &names)
+{
+    const QString folded = fileName.toCaseFolded();
+    for (const QString &name : names) {
+        if (name == fileName || copyNumber(fileName, name) >= 0)
+            continue;
+        const QString nameFolded = name.toCaseFolded();
+        if (nameFolded == folded || copyNumber(folded, nameFolded) >= 0)
+            return name;
+    }
+    return {};
+}
+
 namespace {
 
 // The files in `folder` beside the archive named `fileName` that exist under the names

@@ -62,6 +62,11 @@ inline constexpr int HighestCopy = 32767;
 // extension, with a number from 0 to HighestCopy; -1 for every other name.
 int copyNumber(const QString &fileName, const QString &candidate);
 
+// The first of `names` (those a folder holds) that differs only in case from the archive's
+// name or from one of its numbered copies' names, which a file system that does not tell
+// names apart by case takes for that name; empty when none does.
+QString differingOnlyInCase(const QString &fileName, const QStringList &names);
+
 // The functions below look for the files of the archive named `fileName` in `folder`, a
 // folder opened once: what they find is read through it, never by a path another may have
 // changed meanwhile, and each file is given by its name there.

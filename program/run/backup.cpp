@@ -3,6 +3,7 @@
 #include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/sharedfolderfile.h"
+#include "platform/system/destinationfilesystem.h"
 #include "platform/system/regionalformat.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipdirectory.h"
@@ -134,6 +135,38 @@ bool whileFailing(QWidget *main, const std::function<int()> &step, const std::fu
             return false;
         }
     }
+}
+
+// Whether the file system the archive goes to takes the names the run gives there, judged
+// before anything is made or written: each folder it is to make on the way (the base
+// folder's last level, a custom or dated folder) and the archive's own name, and that name
+// told apart from the names its folder holds where the file system does not tell case apart.
+bool namesTaken(QWidget *main, const QString &folder, const QString &fileName)
+{
+    QFileInfo existing(QDir::cleanPath(folder));
+    QStringList made;
+    while (!existing.isDir() && !existing.isRoot()) {
+        made.prepend(existing.fileName());
+        existing = QFileInfo(existing.path());
+    }
+    const DestinationFileSystem disk = DestinationFileSystem::of(existing.filePath());
+    QString refusal;
+    for (const QString &level : std::as_const(made)) {
+        if (refusal.isEmpty())
+            refusal = disk.refusedNameText(QStringLiteral("The folder name"), level);
+    }
+    if (refusal.isEmpty())
+        refusal = disk.refusedNameText(QStringLiteral("The archive's name"), fileName);
+    if (refusal.isEmpty() && made.isEmpty() && !disk.caseSensitive()) {
+        const SharedFolderFile::Folder held(existing.filePath());
+        const QString other = ArchiveName::differingOnlyInCase(fileName, held.names(QStringLiteral("*")));
+        if (!other.isEmpty())
+            refusal = disk.caseClash(fileName, other);
+    }
+    if (refusal.isEmpty())
+        return true;
+    reportCritical(main, refusal + QStringLiteral(" Backup Aborted!"));
+    return false;
 }
 
 // The base folder, asked about (or logged, with its path) while it cannot be made.
@@ -389,6 +422,32 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     }
 }
 
+// Whether the new archive may be written beside the old one it replaces or updates. Where
+// the destination lacks the room, a manual run asks whether the old one goes first (Yes);
+// No and Cancel keep it and stop the run, as an unattended run stops: before anything is
+// written.
+bool roomBesidePrevious(QWidget *main, PendingArchive::Plan &plan)
+{
+    const PendingArchive::RoomBeside room = PendingArchive::roomBeside(plan);
+    if (!room.lacking())
+        return true;
+    if (unattended()) {
+        Trace(PendingArchive::roomBesideFailure(plan, room), true, true);
+        return false;
+    }
+    if (MManipulateMsgBox::MessageBox(main, PendingArchive::roomBesideQuestion(plan, room),
+                                      MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2) !=
+        MsgBoxStyle::Yes) {
+        Trace(PendingArchive::roomBesideKept(plan.archive), true, true);
+        return false;
+    }
+    QStringList lines;
+    const bool removed = PendingArchive::removePrevious(plan, lines);
+    for (const QString &line : std::as_const(lines))
+        Trace(line, !removed, true);
+    return removed;
+}
+
 } // namespace
 
 QString DestinationMoved()
@@ -478,7 +537,8 @@ bool Backup()
         }
         const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
         // Nothing is written into the folder of a drive whose disk is out.
-        if (!DiskInDrive::awaited(main, settings.baseDir) || !destinationUsable(main, folder) ||
+        if (!DiskInDrive::awaited(main, settings.baseDir) || !namesTaken(main, folder, fileName) ||
+            !destinationUsable(main, folder) ||
             !makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
         baseFolder = settings.baseDir;
@@ -543,6 +603,8 @@ bool Backup()
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
+        if (!roomBesidePrevious(main, plan))
+            return false;
         QString failure;
         writeTo = PendingArchive::begin(plan, failure);
         if (writeTo.isEmpty()) {

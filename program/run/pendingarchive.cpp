@@ -5,6 +5,8 @@
 #include "program/run/pendingarchive.h"
 #include "program/run/pendingarchiveinternal.h"
 
+#include "platform/system/destinationfilesystem.h"
+#include "platform/system/shownsize.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/systemerror.h"
@@ -34,6 +36,17 @@ bool removeMade(const SharedFolderFile::Folder &folder, const QString &name, con
 {
     const SharedFolderFile::Identity now = folder.identity(name);
     return now.exists && now.device == made.device && now.inode == made.inode && folder.removeFile(name);
+}
+
+// Why the copy an update starts from could not be written, by the system's error: a disk
+// without room for it is said to be one, with the room there and the room the copy takes.
+QString copyFailure(int error, qint64 size, const QString &folder)
+{
+    if (error != ENOSPC && error != EDQUOT)
+        return systemError(error != 0 ? error : EIO);
+    const QStringList figures = ShownSize::apart({DestinationFileSystem::of(folder).bytesFree(), size});
+    return QStringLiteral("no room for the copy: the destination has %1 free, and the copy takes %2")
+        .arg(figures[0], figures[1]);
 }
 
 // Gives the run's working file at `to` the old archive at `from` to start an update from:
@@ -77,17 +90,25 @@ QString startFrom(const QString &from, const QString &to, const SharedFolderFile
         // keeps modes at all (one without hard links often has none to set).
         copy.setPermissions(original.permissions());
         bool written = true;
-        for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
+        int writeError = 0;
+        for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();) {
             written = copy.write(block) == block.size();
-        const bool copied = written && original.error() == QFileDevice::NoError && copy.flush();
+            writeError = written ? 0 : errno;
+        }
+        if (written && original.error() == QFileDevice::NoError && !copy.flush()) {
+            written = false;
+            writeError = errno;
+        }
+        const bool copied = written && original.error() == QFileDevice::NoError;
         // It keeps the original's time of change, so that the seal of those bytes proves it too.
         struct stat state;
         if (copied && ::fstat(original.handle(), &state) == 0) {
             const struct timespec times[2] = {{0, UTIME_OMIT}, state.st_mtim};
             ::futimens(copy.handle(), times);
         }
-        const QString error = copied ? QString() : copy.error() != QFileDevice::NoError ? copy.errorString()
-                                                                                        : original.errorString();
+        const QString error = copied   ? QString()
+                              : !written ? copyFailure(writeError, original.size(), folder.path())
+                                         : original.errorString();
         copy.close();
         if (!copied)
             removeMade(folder, working, made);
@@ -243,6 +264,7 @@ QString begin(const Plan &plan, QString &failure)
                        {"RemovableDisks", flag(plan.removableDisks)},
                        {"CopyIdentity", run.asideIdentity},
                        {"Drive", plan.recordChange.drive},
+                       {"PreviousRemoved", flag(plan.previousRemoved)},
                        {"Committing", flag(false)}},
                       failure))
         return {};

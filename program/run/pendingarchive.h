@@ -89,6 +89,9 @@ struct Plan
     // cannot update): the run makes a new archive and keeps the old one as a numbered copy.
     // Empty otherwise.
     QString unrefreshed;
+    // The old archive was removed before the run, to make room for the new one (see
+    // removePrevious()): until the new archive is in place there is none.
+    bool previousRemoved = false;
 };
 
 // Before a run of the configuration: puts right what its previous run left unfinished
@@ -207,12 +210,48 @@ QString inTheWayText(const QString &path, const SharedFolderFile::Refusal &refus
 // left there goes when that disk is in the drive again. Empty otherwise.
 QString diskGoneText();
 
+// The room the new archive needs beside the old one it replaces (Overwrite) or updates
+// (Refresh), judged before anything is written from the sizes known: the new archive is
+// taken to be as large as the old, and an update reads the old one under a second name
+// (a copy of it, where the disk takes no second names) while it writes the new one.
+struct RoomBeside
+{
+    // The old archive's bytes with its pieces, what the run writes beside it, and the bytes
+    // free at the destination.
+    qint64 previous = 0;
+    qint64 needed = 0;
+    qint64 free = 0;
+    bool lacking() const { return needed > free; }
+};
+// For the plan's old archive; nothing lacks where the run writes nothing beside an old
+// archive of its own (it keeps the old one, it is another's, it writes in place).
+RoomBeside roomBeside(const Plan &plan);
+// The question a manual run asks where room lacks (Yes removes the previous backup first;
+// No and Cancel keep it and stop the run). Names are shown escaped.
+QString roomBesideQuestion(const Plan &plan, const RoomBeside &room);
+// Why an unattended run fails there before writing, with the figures and what to do.
+QString roomBesideFailure(const Plan &plan, const RoomBeside &room);
+// The previous backup kept, as answered (No or Cancel).
+QString roomBesideKept(const QString &archive);
+// The previous backup removed first (Yes); and what a run that then did not finish leaves.
+QString previousRemovedText(const QString &archive);
+QString noBackupText(const QString &archive);
+// Removes the plan's old archive (with its pieces) before the run writes the new one, each
+// file only while it holds the bytes the record knows it by: the run then writes where it
+// stood, an update becomes a new archive from the sources, and the record forgets it. False,
+// with why in `lines`, when a file of it stayed.
+bool removePrevious(Plan &plan, QStringList &lines);
+
 // When the pending archive could not be written beside the old one for want of room: the
 // line that says it is written beside the old one and the room that needs. Empty otherwise.
 QString roomText();
 // A disk that filled up under the archive: the room free in its folder now (the unfinished
 // archive gone) beside the room the whole archive needs (`needed`, an estimate).
 QString noRoomText(const QString &archive, qint64 needed);
+// An archive refused before it was written, as it might grow past the largest file its
+// destination takes (`files`: the bytes of the files it takes): that size, what sets it and
+// what to do. Empty where no size limits the destination's files.
+QString tooLargeText(const QString &archive, qint64 files);
 
 // A part of the pending archive, written in place on a disk, is complete: its number
 // (from 1), size and SHA-256 digest, by which a discard tells it from any other file of
@@ -241,6 +280,8 @@ struct RoomOfPrevious
     // Their bytes together, and the bytes free on the disk besides them.
     qint64 bytes = 0;
     qint64 free = 0;
+    // The largest file the disk's file system takes (-1: any size).
+    qint64 largestFile = -1;
     // How many bytes the disk would take for the part once they are removed.
     qint64 room() const;
     // Whether the rest of the new set, at most `bytesLeft` bytes (-1: not known), is known to

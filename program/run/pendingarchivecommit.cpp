@@ -663,6 +663,8 @@ QStringList discard(DiskFound *found)
         // now): the journal stays, and what the run left there goes when that disk is back.
         cleared = !ArchiveRecord::wentAway(run.plan.recordChange.drive) &&
                   removeRunFiles(run.writePath, run.written, lines);
+        if (run.plan.previousRemoved)
+            lines << noBackupText(run.plan.archive);
     } else {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

@@ -5,7 +5,7 @@
 #include "program/run/pendingarchiveinternal.h"
 
 #include "platform/profile/filedigest.h"
-#include "platform/system/driveinfo.h"
+#include "platform/system/destinationfilesystem.h"
 #include "platform/zip/zipsplitsink.h"
 
 #include <QFile>
@@ -506,7 +506,8 @@ QStringList beforeDiskRequest()
 
 qint64 RoomOfPrevious::room() const
 {
-    return free + bytes - ZipSplitSink::DiskReserve;
+    const qint64 left = free + bytes - ZipSplitSink::DiskReserve;
+    return largestFile < 0 ? left : std::min(left, largestFile);
 }
 
 bool RoomOfPrevious::suffices(qint64 bytesLeft) const
@@ -589,7 +590,9 @@ bool makeRoom(QStringList &lines, const std::function<RoomAnswer(const RoomOfPre
             for (const RecordedFile &file : each.files)
                 room.bytes += file.identity.section(u':', 0, 0).toLongLong();
         }
-        room.free = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath()).bytesAvailable;
+        const DestinationFileSystem disk = DestinationFileSystem::of(QFileInfo(archive).absolutePath());
+        room.free = disk.bytesFree();
+        room.largestFile = disk.largestFile();
         const RoomAnswer given = answer(room);
         run.stoppedForRoom = given == RoomAnswer::Stop;
         if (given != RoomAnswer::Remove)

@@ -496,4 +496,28 @@ QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOu
 
 } // namespace Internal
 
+bool removePrevious(Plan &plan, QStringList &lines)
+{
+    const Removal removal = removeRecorded(recordedSet(plan.configuration, plan.archive, plan.oldIdentity,
+                                                       plan.recordChange.pieces, plan.recordChange.seals));
+    if (!removal.kept.isEmpty()) {
+        lines << keptChangedText(removal.kept, plan.archive);
+        return false;
+    }
+    if (removal.failed || exists(plan.archive)) {
+        lines << QStringLiteral("The previous backup ") + plan.archive +
+                     QStringLiteral(" could not be removed to make room for the new one: it is kept as it was.");
+        return false;
+    }
+    plan.recordChange.written.removeAll(plan.oldIdentity);
+    plan.recordChange.forgotten << plan.oldIdentity;
+    plan.oldIdentity.clear();
+    plan.oldFile = {};
+    plan.oldPieces.clear();
+    plan.refresh = false;
+    plan.previousRemoved = true;
+    lines << previousRemovedText(plan.archive);
+    return true;
+}
+
 } // namespace PendingArchive

@@ -292,6 +292,10 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     // only while they have it.
     if (!temporary.isEmpty())
         removeRunFiles(temporary, read("TemporaryIdentity"), lines);
+    if (read("PreviousRemoved") == u"1") {
+        lines << noBackupText(archive);
+        return true;
+    }
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
     const QList<ArchiveRecord::PartOf> removedForRoom = partsOfFrom(read("RemovedForRoom"));

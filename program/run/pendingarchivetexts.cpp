@@ -4,7 +4,6 @@
 #include "program/run/pendingarchive.h"
 #include "program/run/pendingarchiveinternal.h"
 
-#include "platform/system/shownsize.h"
 #include "platform/zip/zipresult.h"
 #include "program/run/systemerror.h"
 
@@ -16,9 +15,6 @@
 
 #include <cerrno>
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 namespace PendingArchive {
 
 using namespace Internal;
@@ -28,15 +24,6 @@ namespace {
 QString runningElsewhere(const QString &configuration)
 {
     return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
-}
-
-// The size of an archive with its pieces.
-qint64 archiveSetSize(const QString &archive)
-{
-    qint64 size = QFileInfo(archive).size();
-    for (const QString &piece : existingPieces(archive))
-        size += QFileInfo(piece).size();
-    return size;
 }
 
 } // namespace
@@ -275,44 +262,6 @@ QString diskGoneText()
         run.stage == Run::Writing && !run.plan.inPlace ? ArchiveRecord::wentAway(run.plan.recordChange.drive)
                                                        : std::nullopt;
     return gone ? leftOnDiskText(run.writePath, *gone) : QString();
-}
-
-QString roomText()
-{
-    const Run &run = current();
-    if (run.stage != Run::Writing || run.plan.inPlace || !exists(run.plan.archive))
-        return {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(run.plan.archive).absolutePath());
-    struct statvfs disk;
-    if (::statvfs(folder.constData(), &disk) != 0 || (disk.f_flag & ST_RDONLY) || ::access(folder.constData(), W_OK) != 0)
-        return {};
-    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-    const qint64 old = archiveSetSize(run.plan.archive);
-    if (free >= old)
-        return {};
-    const QStringList figures = ShownSize::apart({old, free, old - free});
-    return QStringLiteral("The new archive is written beside the old one (%1, %2), which it replaces only once it is "
-                          "complete: the destination needs room for both, about %2 free for the new one, and has %3. "
-                          "Make at least %4 more free there, or give the backup another destination, and run it again.")
-        .arg(run.plan.archive, figures[0], figures[1], figures[2]);
-}
-
-QString noRoomText(const QString &archive, qint64 needed)
-{
-    const QString folder = QFileInfo(archive).absolutePath();
-    struct statvfs disk;
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
-        return {};
-    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-    // Figures put side by side read apart (bytes where megabytes would read alike).
-    const QStringList figures = ShownSize::apart({free, needed, std::max<qint64>(needed - free, 0)});
-    const QString room = QStringLiteral("The destination %1 has %2 free; this backup needs about %3 there")
-                             .arg(folder, figures[0], figures[1]);
-    if (free < needed)
-        return room + QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
-                          .arg(figures[2]);
-    return room + QStringLiteral(", so a disk quota or a limit on the size of files stopped it: ask the system's "
-                                 "administrator, or choose another destination.");
 }
 
 } // namespace PendingArchive

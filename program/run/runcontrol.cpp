@@ -87,15 +87,16 @@ bool ShowSummary()
 }
 
 // Whether the kept sets' files on the disk in the drive go to make room for part `part` of
-// the new set: asked in a manual run; a scheduled run, which nobody may answer, removes
-// them only when the rest of the set (at most `bytesLeft` bytes) then fits on this disk, and
-// else stops, those files as they were, and says why.
+// the new set: asked in a manual run, and in a scheduled run once the user has given it a
+// disk it asked for (`answered`); a scheduled run that nobody may answer removes them only
+// when the rest of the set (at most `bytesLeft` bytes) then fits on this disk, and else
+// stops, those files as they were, and says why.
 PendingArchive::RoomAnswer RoomForNewSet(QWidget *owner, qint32 part, const PendingArchive::RoomOfPrevious &room,
-                                         qint64 bytesLeft, QString &stopped)
+                                         qint64 bytesLeft, bool answered, QString &stopped)
 {
     using PendingArchive::RoomAnswer;
     const bool fits = room.suffices(bytesLeft);
-    if (RunState::InScheduled) {
+    if (RunState::InScheduled && !answered) {
         if (fits)
             return RoomAnswer::Remove;
         stopped = DiskPrompt::keptForRoom(part, room.files, bytesLeft, room.room());
@@ -150,7 +151,7 @@ void frmMain::ConnectRun()
         [this](qint32 part, qint64 bytesLeft, bool &made) {
             QStringList lines;
             made = m_RunOpen && PendingArchive::makeRoom(lines, [&](const PendingArchive::RoomOfPrevious &room) {
-                       return RoomForNewSet(this, part, room, bytesLeft, m_StoppedAtDisk);
+                       return RoomForNewSet(this, part, room, bytesLeft, m_DiskGiven, m_StoppedAtDisk);
                    });
             for (const QString &line : std::as_const(lines))
                 modCommon::Trace(line, false, true);
@@ -206,6 +207,7 @@ void frmMain::OpenRun()
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
     m_SpanDisk = 0;
+    m_DiskGiven = false;
     m_ArchiveWriteFailure.clear();
     m_StoppedAtDisk.clear();
     m_ArchiveWarning = 0;

@@ -142,6 +142,14 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
             !room.isEmpty())
             roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + room;
     }
+    // An archive refused before it was written, as too large for its destination's files:
+    // what limits them, and the way out.
+    if (operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+        && m_ArchiveWarning == ZipResult::WarnArchiveTooLarge) {
+        const qint64 taken = Joined(lBytesTotalLow, lBytesTotalHigh) - Joined(lBytesSkippedLow, lBytesSkippedHigh);
+        if (const QString line = PendingArchive::tooLargeText(XZip->ArchivePath(), taken); !line.isEmpty())
+            roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + line;
+    }
     if (!goneLine.isEmpty())
         roomLine = goneLine;
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
@@ -611,6 +619,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = DiskPrompt::ask(this, *XZip, prompt);
+        m_DiskGiven = m_DiskGiven || inserted;
         // The disk given for the set's part: what of the sets past Keep last it holds goes.
         if (inserted && !native && XZip->ActiveOperation() == ZipEngine::ZipOperation) {
             for (const QString &line : PendingArchive::freeDisk())

@@ -1,6 +1,6 @@
 #include "program/store/modfreespace.h"
 
-#include "platform/system/driveinfo.h"
+#include "platform/system/destinationfilesystem.h"
 #include "program/store/programwindows.h"
 
 #include <QLocale>
@@ -64,7 +64,7 @@ double GetCapacity(const QString &strPath)
 double GetFreeSpace(const QString &strPath)
 {
     const auto drive = readableDrive(strPath);
-    return drive ? static_cast<double>(qMax<qint64>(0, drive->bytesAvailable)) : 0.0;
+    return drive ? static_cast<double>(DestinationFileSystem(*drive).bytesFree()) : 0.0;
 }
 
 QString FormatSpace(double dSpace)

@@ -107,7 +107,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/disc/discengine.cpp", "open", 1, "adds a source to the image by its path, where the library only looks at it: its data are read through DiscFileStream (without waiting, never through a link put at its name since, and only while it is the file added)"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads the medium's last session from the writer's device node, or a pseudo-drive's file"},
-    {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
+    {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own files: a device's flag in /sys, udev's record of it in /run/udev/data"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
     {"platform/system/filelock.cpp", "create", 2, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},

@@ -159,16 +159,35 @@ TEST(ReaderDoors, AnEntrysNameIsJudgedThroughOneDoor)
 
 // Why an archive (or a piece or part of one) could not be written is told through one
 // door (ZipResult::cannotWriteArchive, from the system's error number): a disk that fails,
-// a full one, one without access, a read-only one and a folder gone are told apart. A write failure warned of anywhere else calls every failure
-// "disk full or no access".
+// one that went away, a full one, a file at its largest size, one the file system refused,
+// one without access, a read-only one and a folder gone are told apart. A write failure
+// warned of anywhere else calls every failure "disk full or no access".
 TEST(WriterDoors, AnArchiveThatCouldNotBeWrittenIsJudgedThroughOneDoor)
 {
-    const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed|ArchiveNoRoom|ArchiveNoAccess|ArchiveReadOnly|ArchiveFolderGone)\b|\bcannotWriteArchive\s*\()"));
+    const QRegularExpression pattern(QStringLiteral(R"(\bWarn(?:CannotWrite|DiskFailed|DiskGone|ArchiveNoRoom|ArchiveFileLimit|ArchiveRefused|ArchiveTooLarge|ArchiveNoAccess|ArchiveReadOnly|ArchiveFolderGone)\b|\bcannotWriteArchive\s*\()"));
     expectOnlyListed(readerDoorScan(pattern), {
-        {"platform/zip/zipresult.h", 7, "the codes and the door"},
-        {"platform/zip/zipresult.cpp", 27, "the door, the codes' texts and kinds, which say the archive was not written"},
-        {"platform/zip/zipcreateoperation.cpp", 1, "a zip asks the door"},
+        {"platform/zip/zipresult.h", 11, "the codes and the door"},
+        {"platform/zip/zipresult.cpp", 42, "the door, the codes' texts and kinds, which say the archive was not written"},
+        {"platform/zip/zipcreateoperation.cpp", 2, "a zip asks the door, and refuses an archive too large for its destination"},
         {"platform/zip/zipremoveoperation.cpp", 1, "a removal asks the door"},
-        {"program/run/runfinish.cpp", 2, "the run names the disk of a set that failed, and the room a full disk lacks"},
+        {"program/run/runfinish.cpp", 3, "the run names the disk of a set that failed, the room a full disk lacks, and the largest file a refused archive's destination takes"},
+    });
+}
+
+// The room left at a destination and its file system's limits (the largest file it takes,
+// the names it refuses, whether it tells names apart by case) are judged by one door
+// (DestinationFileSystem), over the drives' provider: a FAT stick, an exFAT stick and a
+// process under "ulimit -f" are judged alike by the run, the engine's parts and pieces and
+// the preview. Free space or a file system's type read anywhere else lets a run write what
+// its disk cannot take, or say it in other words.
+TEST(DestinationDoors, ARoomOrAFileSystemsLimitIsJudgedThroughOneDoor)
+{
+    const QRegularExpression pattern(QStringLiteral(
+        R"(\b(?:statvfs|statfs|f_bavail|RLIMIT_FSIZE|QStorageInfo)\b|\b(?:bytesAvailable|fileSystemType)\b(?!\s*\())"));
+    expectOnlyListed(readerDoorScan(pattern, {QStringLiteral("program"), QStringLiteral("platform")}), {
+        {"platform/system/destinationfilesystem.cpp", 4, "the door"},
+        {"platform/system/driveinfo.h", 3, "the drives' provider the door reads"},
+        {"platform/system/driveinfo.cpp", 10, "the drives' provider the door reads"},
+        {"platform/disc/discimagecache.cpp", 2, "a disc image's own temporary folder, no destination"},
     });
 }

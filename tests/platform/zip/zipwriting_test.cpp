@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -536,6 +537,40 @@ TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryI
             " (sig, dcrc, dcs, dus) == (0x08074b50, i.CRC, i.compress_size, i.file_size))\n");
         EXPECT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive}).output.trimmed(),
                   QStringLiteral("%1 True True").arg(Size));
+    }
+}
+
+// Each system error an archive's write fails with is worded for what it is: a disk that fails
+// (EIO) or went away (ENODEV, ENXIO, no medium), a full one (ENOSPC, a quota), a file at the
+// largest size a file may have there (EFBIG, never "full"), one the file system refused
+// (EINVAL, never "permission denied" nor "folder removed").
+TEST(ZipWriteFailures, EachSystemErrorIsWordedForWhatItIs)
+{
+    const struct
+    {
+        int error;
+        int warning;
+        const char *said;
+    } cases[] = {
+        {EIO, ZipResult::WarnDiskFailed, "an input/output error"},
+        {ENODEV, ZipResult::WarnDiskGone, "the disk went away"},
+        {ENXIO, ZipResult::WarnDiskGone, "the disk went away"},
+        {ENOMEDIUM, ZipResult::WarnDiskGone, "the disk went away"},
+        {ENOSPC, ZipResult::WarnArchiveNoRoom, "the disk is full"},
+        {EDQUOT, ZipResult::WarnArchiveNoRoom, "disk quota"},
+        {EFBIG, ZipResult::WarnArchiveFileLimit, "the largest size a file may have there"},
+        {EINVAL, ZipResult::WarnArchiveRefused, "the disk's file system refused the file"},
+        {EACCES, ZipResult::WarnArchiveNoAccess, "permission denied"},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.said);
+        EXPECT_EQ(ZipResult::cannotWriteArchive(each.error), each.warning);
+        EXPECT_TRUE(ZipResult::archiveNotWritten(each.warning));
+        EXPECT_TRUE(ZipResult::isError(each.warning));
+        const QString text = ZipEngine::CodeText(ZipResult::KindWarning, each.warning);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(each.said))) << text.toStdString();
+        if (each.error == EFBIG || each.error == EINVAL || each.error == ENODEV)
+            EXPECT_FALSE(text.contains(QStringLiteral("full")) || text.contains(QStringLiteral("permission"))) << text.toStdString();
     }
 }
 

@@ -86,14 +86,14 @@ bool ChildHand::runFromBackupMenu(const QString &configuration)
     return press(QStringLiteral("Alt+B")) && press(QStringLiteral("R")) && press(QStringLiteral("Return"));
 }
 
-bool ChildHand::closeWindow()
-{
-    return ask(QStringLiteral("close")) == u"ok";
-}
-
 bool ChildHand::clickButton(const QString &text)
 {
     return ask(QStringLiteral("button ") + text) == u"ok";
+}
+
+bool ChildHand::closeActiveWindow()
+{
+    return ask(QStringLiteral("close")) == u"ok";
 }
 
 QJsonArray ChildHand::windows()

@@ -36,11 +36,12 @@ public:
     // Selects the configuration's row once the list shows it and runs it from the Backup menu
     // (Alt+B, R, Return), as a user runs it by hand; false when a step was not taken.
     bool runFromBackupMenu(const QString &configuration);
-    // Closes the active window as its title bar's close button does, likewise.
-    bool closeWindow();
     // Clicks the button or tab of the active window that shows the text ("Manual"; a
     // mnemonic's "&" and the blanks around it left out), likewise.
     bool clickButton(const QString &text);
+    // Closes the active window (a modal box first) as its title bar's close button does,
+    // likewise.
+    bool closeActiveWindow();
     // The visible top-level windows: {"name", "title", "text" (a message box's), "labels"
     // (the texts of its visible labels, one a line), "buttons" (its visible buttons'
     // texts as read, likewise), "active"}.

@@ -565,18 +565,17 @@ bool ChildDisk::ownMounts()
 
 QString ChildDisk::cannotMount()
 {
-    return ChildProgram::asOrdinaryUser()
-               ? QStringLiteral("disks cannot be mounted here (the system gives the tests no mounts of their own)")
-               : QStringLiteral("disks cannot be mounted here (the tests must run as root)");
+    if (ownMounts())
+        return {};
+    return ChildProgram::asOrdinaryUser() ? "disks cannot be mounted here (the system gives the tests no mounts of their own)"
+                                          : "disks cannot be mounted here (the tests must run as root)";
 }
 
 ChildDisk::Stick::Stick(const QString &folder, qint64 bytes)
     : path(folder)
 {
-    if (!ownMounts()) {
-        m_unusable = cannotMount();
+    if (m_unusable = cannotMount(); !m_unusable.isEmpty())
         return;
-    }
     const QString image = folder + ".img";
     QFile file(image);
     if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes) ||

@@ -247,7 +247,7 @@ private:
 // mounts next, a stick's flag too, is seen nowhere else and goes when the process ends. Once
 // a process; false where it cannot.
 bool ownMounts();
-// Why the test cannot mount disks of its own here (ownMounts() failed).
+// Why the test process cannot have mounts of its own (see ownMounts()); empty when it has them.
 QString cannotMount();
 
 // A drive: a folder that holds one disk at a time (a disk is a folder with a file system of

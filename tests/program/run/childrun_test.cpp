@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -2498,6 +2499,140 @@ TEST_F(ChildRunTest, OverwriteOntoItsOwnThreeSticksWritesEachSetOnThreeSticks)
     ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, names, "set-last"));
     const QString set = child.folder("set-last");
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q new3.txt", "sh", set + "/Data.zip"}), 0);
+}
+
+// The sticks of a set, in the order of its parts: the one in the drive as the run began, then
+// one for each disk the run asked for (`shown`, the boxes it showed).
+QStringList setOrder(const QStringList &given, const QStringList &shown)
+{
+    return given.mid(0, diskRequests(shown).size() + 1);
+}
+
+// A set over four sticks (Overwrite) run on schedule week after week, the stick of the last
+// part left in the drive, so that each run's first part takes the room left there and the
+// run asks the user for the next sticks, which hold the previous set's parts. Someone has
+// answered the run's request for a disk: the question before the previous set's files go for
+// room is asked as a run by hand asks it, and Yes gives a whole set, three weeks running.
+// Then each other answer on the fourth week (No, then Cancel at the request for another
+// disk; Cancel; Esc; closing the box) stops the run with the previous set whole.
+TEST_F(ChildRunTest, AScheduledSpannedOverwriteThatAskedForADiskAsksBeforeItRemovesThePreviousSet)
+{
+    Sticks sticks(child, {"1", "2", "3", "4"});
+    if (const QString why = sticks.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = writeStickSpan(child, sticks, 2400000, 1, 0);
+    const QStringList cycle{"1", "2", "3", "4"};
+    // The sticks given from `start` on, round the cycle.
+    const auto from = [&cycle](const QString &start) {
+        const qsizetype at = cycle.indexOf(start);
+        return cycle.mid(at) + cycle.mid(0, at);
+    };
+    // Runs "Span" on schedule with `start` in the drive; the boxes it showed and the order of
+    // its set's sticks.
+    const auto weeklyRun = [&](const QString &start, int week, QStringList &order) {
+        RunFiles::write(source + "/week.txt", QByteArray::number(week).repeated(1000 * week));
+        child.handOver(source);
+        child.makeDue("Span");
+        EXPECT_TRUE(sticks.insert(start));
+        ChildHand hand(child);
+        EXPECT_TRUE(child.start());
+        EXPECT_TRUE(hand.reached());
+        const QStringList shown = giveSticks(child, hand, sticks, from(start));
+        order = setOrder(from(start), shown);
+        EXPECT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        return shown;
+    };
+    QStringList order;
+    QString start = "1";
+    for (int week = 1; week <= 3; ++week) {
+        SCOPED_TRACE(week);
+        const QStringList shown = weeklyRun(start, week, order);
+        const QStringList log = child.applicationLog();
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "a scheduled run removes them only when it needs no other disk")) << log.join('\n').toStdString();
+        if (week > 1)
+            EXPECT_EQ(shown.filter(PreviousSetRoomQuestion).size(), 1) << shown.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, order, QString("set-week-%1").arg(week)));
+        start = order.last();
+    }
+
+    // The fourth week, each other answer: no part of the third week's set goes. On the stick
+    // the run began with, that set's part waits set aside beside the part the run wrote there
+    // until the stick is in the drive again as the next run begins.
+    QMap<QString, QByteArray> parts;
+    for (const QString &name : order)
+        parts.insert(name, sticks.part(name));
+    const struct
+    {
+        const char *name;
+        std::function<bool(ChildHand &)> answer;
+    } stops[] = {
+        {"No, then Cancel",
+         [&](ChildHand &hand) {
+             return hand.clickButton("No") && hand.waitForText("which this run keeps: insert another disk, or Cancel") &&
+                    hand.clickButton("Cancel");
+         }},
+        {"Cancel", [](ChildHand &hand) { return hand.clickButton("Cancel"); }},
+        {"Esc", [](ChildHand &hand) { return hand.press("Escape"); }},
+        {"closing the box", [](ChildHand &hand) { return hand.closeActiveWindow(); }},
+    };
+    // Starts "Span" on schedule with `start` in the drive, gives it the sticks it asks for
+    // until it asks before it removes the previous set's files for room.
+    const auto toRoomQuestion = [&](ChildHand &hand) {
+        Profile::writeString(child.configuration("Span"), "When", "OptManual", "False");
+        Profile::writeString(child.configuration("Span"), "When", "OptAlways", "True");
+        child.makeDue("Span");
+        ASSERT_TRUE(sticks.insert(start));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        const QStringList given = from(start);
+        for (qsizetype next = 1;;) {
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return !shownBox(hand).isEmpty(); }, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            const QString box = shownBox(hand);
+            if (box.contains(PreviousSetRoomQuestion))
+                return;
+            ASSERT_TRUE(box.startsWith("Please insert disk #") && next < given.size()) << box.toStdString();
+            ASSERT_TRUE(sticks.insert(given[next++]));
+            ASSERT_TRUE(hand.press("Return"));
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return shownBox(hand) != box; }, ChildProgram::GuardMilliseconds));
+        }
+    };
+    // No part of the third week's set went: each is on its stick, under its name or set aside.
+    const auto expectPartsKept = [&] {
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            const QString stick = sticks.path(part.key());
+            EXPECT_TRUE(RunFiles::read(stick + "/Data.zip") == part.value() || RunFiles::read(stick + "/Data1.zip") == part.value())
+                << part.key().toStdString() << ": " << folderFiles(stick).join(' ').toStdString();
+        }
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.name);
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(toRoomQuestion(hand));
+        ASSERT_TRUE(stop.answer(hand));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        QStringList log = child.applicationLog();
+        log = log.mid(log.lastIndexOf(QRegularExpression("^Starting Scheduled backup .*")));
+        EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "was removed to make room")) << log.join('\n').toStdString();
+        expectPartsKept();
+    }
+    // Killed while the question waits, then started again: nothing of that set went.
+    {
+        ChildHand hand(child);
+        ASSERT_NO_FATAL_FAILURE(toRoomQuestion(hand));
+        child.kill();
+    }
+    ASSERT_NO_FATAL_FAILURE(startAfterKilledRun(child, "Span"));
+    expectPartsKept();
+    Profile::writeString(child.configuration("Span"), "When", "OptManual", "False");
+    Profile::writeString(child.configuration("Span"), "When", "OptAlways", "True");
+    child.setOption("RequiredDelay", "0");
+    // The fifth week, Yes again: the stick it begins with is put right, and the set is whole.
+    ASSERT_EQ(weeklyRun(start, 5, order).filter(PreviousSetRoomQuestion).size(), 1);
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectSetWhole(child, sticks, order, "set-week-5"));
 }
 
 // A run cancelled at the request for disk 3, with stick 3 in the drive: its parts on sticks 1

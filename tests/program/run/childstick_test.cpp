@@ -28,20 +28,20 @@ using ChildOutput::logHas;
 
 // The stick files of the backup "Data" (its archive and numbered copies) in the folder, by
 // name: a FAT driver shows a volume label as a file too.
-QStringList archivesIn(const QString &folder)
+QStringList dataArchivesOn(const QString &folder)
 {
     return QDir(folder).entryList({"Data*.zip"}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Whatever the folder holds, hidden files and folders too.
-QStringList heldBy(const QString &folder)
+QStringList heldOnStick(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // The files an archive holds below the folder it was made from, with their bytes, as
 // unzip extracts them.
-QMap<QString, QByteArray> extracted(const QString &archive, const QString &source)
+QMap<QString, QByteArray> unzippedBelow(const QString &archive, const QString &source)
 {
     QTemporaryDir into;
     if (RunFiles::tool("unzip", {"-q", "-o", archive, "-d", into.path()}) != 0)
@@ -106,14 +106,14 @@ TEST_F(ChildStickTest, AStickLeftOutIsAskedForAndNothingIsWrittenInItsEmptyFolde
         GTEST_SKIP() << why.toStdString();
     ChildDisk::Drive drive(child.folder("usb"));
     ASSERT_NO_FATAL_FAILURE(firstNight(stick, drive));
-    ASSERT_EQ(archivesIn(stick.path), QStringList{"Data.zip"});
+    ASSERT_EQ(dataArchivesOn(stick.path), QStringList{"Data.zip"});
     drive.eject();
     const QString disk = "disk STICKX (" + stick.uuid() + ")";
     const QString absent = "The " + disk + " that this backup writes to is not in the drive " + drive.path;
 
     EXPECT_EQ(runUnattended(), "Error");
     EXPECT_TRUE(logHas(child.applicationLog(), absent)) << child.applicationLog().join('\n').toStdString();
-    EXPECT_EQ(heldBy(drive.path), QStringList{}) << "written into the empty mount folder";
+    EXPECT_EQ(heldOnStick(drive.path), QStringList{}) << "written into the empty mount folder";
 
     const QString request = "Please insert the " + disk + ", which this backup writes to";
     const struct
@@ -123,7 +123,7 @@ TEST_F(ChildStickTest, AStickLeftOutIsAskedForAndNothingIsWrittenInItsEmptyFolde
     } stops[] = {
         {"Cancel", [](ChildHand &hand) { return hand.clickButton("Cancel"); }},
         {"Escape", [](ChildHand &hand) { return hand.press("Escape"); }},
-        {"closing the box", [](ChildHand &hand) { return hand.closeWindow(); }},
+        {"closing the box", [](ChildHand &hand) { return hand.closeActiveWindow(); }},
         {"a kill", nullptr},
     };
     for (const auto &stop : stops) {
@@ -145,7 +145,7 @@ TEST_F(ChildStickTest, AStickLeftOutIsAskedForAndNothingIsWrittenInItsEmptyFolde
             EXPECT_TRUE(logHas(child.applicationLog(), absent + ": nothing was written, Backup Aborted!"))
                 << child.applicationLog().join('\n').toStdString();
         }
-        EXPECT_EQ(heldBy(drive.path), QStringList{}) << "written into the empty mount folder";
+        EXPECT_EQ(heldOnStick(drive.path), QStringList{}) << "written into the empty mount folder";
     }
 
     // OK looks again: with the folder empty the request stays; with the stick in the run
@@ -160,20 +160,20 @@ TEST_F(ChildStickTest, AStickLeftOutIsAskedForAndNothingIsWrittenInItsEmptyFolde
     ASSERT_TRUE(hand.waitForText(request));
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(hand.waitForText(request));
-    EXPECT_EQ(heldBy(drive.path), QStringList{}) << "OK went on into the empty mount folder";
+    EXPECT_EQ(heldOnStick(drive.path), QStringList{}) << "OK went on into the empty mount folder";
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), ChildOutput::NeverRun);
     ASSERT_TRUE(drive.insert(stick.path));
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(child.runToEnd("Data"));
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
-    EXPECT_EQ(archivesIn(stick.path), QStringList({"Data.zip", "Data1.zip"}));
-    EXPECT_EQ(extracted(stick.path + "/Data.zip", source), second);
+    EXPECT_EQ(dataArchivesOn(stick.path), QStringList({"Data.zip", "Data1.zip"}));
+    EXPECT_EQ(unzippedBelow(stick.path + "/Data.zip", source), second);
 
     // The next night, the stick in, goes on as ever.
     const QMap<QString, QByteArray> third = night(3);
     EXPECT_EQ(runUnattended(), "OK") << child.applicationLog().join('\n').toStdString();
-    EXPECT_EQ(archivesIn(stick.path), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
-    EXPECT_EQ(extracted(stick.path + "/Data.zip", source), third);
+    EXPECT_EQ(dataArchivesOn(stick.path), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
+    EXPECT_EQ(unzippedBelow(stick.path + "/Data.zip", source), third);
 }
 
 // Two sticks used in turn, one on odd nights, the other on even nights, for eight nights.
@@ -214,16 +214,16 @@ TEST_F(ChildStickTest, TwoSticksUsedInTurnEachKeepTheirOwnArchives)
         EXPECT_FALSE(logHas(log, "not one this backup wrote")) << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "that this backup did not write")) << log.join('\n').toStdString();
         for (const auto &[stick, first] : {std::pair{&home, 1}, std::pair{&away, 2}}) {
-            const QStringList archives = archivesIn(stick->path);
+            const QStringList archives = dataArchivesOn(stick->path);
             EXPECT_EQ(archives.size(), routine.kept) << archives.join(' ').toStdString();
             // The newest nights of the stick's own, newest under the archive's name.
             QList<QMap<QString, QByteArray>> expected;
             for (int number = first + 6; expected.size() < routine.kept; number -= 2)
                 expected << nights[number - 1];
-            EXPECT_EQ(extracted(stick->path + "/Data.zip", source), expected.first());
+            EXPECT_EQ(unzippedBelow(stick->path + "/Data.zip", source), expected.first());
             QList<QMap<QString, QByteArray>> held;
             for (const QString &archive : archives)
-                held << extracted(stick->path + '/' + archive, source);
+                held << unzippedBelow(stick->path + '/' + archive, source);
             for (const auto &backup : std::as_const(expected))
                 EXPECT_TRUE(held.contains(backup)) << "a night of the stick's own is not on it";
         }
@@ -268,12 +268,12 @@ TEST_F(ChildStickTest, AStickPulledWhileWrittenIsSaidToHaveGoneAndWhatTheRunLeft
                          " while the backup wrote on it";
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
     EXPECT_TRUE(logHas(child.applicationLog(), gone)) << child.applicationLog().join('\n').toStdString();
-    EXPECT_EQ(heldBy(drive.path), QStringList{}) << "written into the empty mount folder";
+    EXPECT_EQ(heldOnStick(drive.path), QStringList{}) << "written into the empty mount folder";
 
     EXPECT_EQ(runUnattended(), "Error");
     EXPECT_TRUE(logHas(child.applicationLog(), "that this backup writes to is not in the drive " + drive.path))
         << child.applicationLog().join('\n').toStdString();
-    EXPECT_EQ(heldBy(drive.path), QStringList{}) << "written into the empty mount folder";
+    EXPECT_EQ(heldOnStick(drive.path), QStringList{}) << "written into the empty mount folder";
 
     ASSERT_TRUE(stick.giveBack());
     ASSERT_TRUE(QFileInfo::exists(stick.path + '/' + pending)) << "the pulled stick kept no unfinished archive";
@@ -287,7 +287,7 @@ TEST_F(ChildStickTest, AStickPulledWhileWrittenIsSaidToHaveGoneAndWhatTheRunLeft
         << child.applicationLog().join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(stick.path + '/' + pending));
     EXPECT_EQ(RunFiles::read(stick.path + "/.Data.mine000.zip"), "the user's own");
-    EXPECT_EQ(archivesIn(stick.path), QStringList({"Data.zip", "Data1.zip"}));
+    EXPECT_EQ(dataArchivesOn(stick.path), QStringList({"Data.zip", "Data1.zip"}));
     EXPECT_EQ(RunFiles::read(stick.path + "/Data1.zip"), first);
     EXPECT_EQ(RunFiles::tool("7z", {"t", stick.path + "/Data.zip"}), 0);
 }

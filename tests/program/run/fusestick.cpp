@@ -49,6 +49,19 @@ QString fuseStickOutput(const QString &program, const QStringList &arguments)
                : QString();
 }
 
+// What udev tells of a stick's file system: its UUID, its label where it has one, its type
+// and version.
+QMap<QString, QString> udevProperties(ChildDisk::FuseStick::Kind kind, const QString &uuid, const QString &label)
+{
+    const bool fat = kind == ChildDisk::FuseStick::Fat32;
+    QMap<QString, QString> properties{{"ID_FS_UUID", uuid},
+                                      {"ID_FS_TYPE", fat ? "vfat" : "exfat"},
+                                      {"ID_FS_VERSION", fat ? "FAT32" : "1.0"}};
+    if (!label.isEmpty())
+        properties.insert("ID_FS_LABEL", label);
+    return properties;
+}
+
 } // namespace
 
 bool ChildDisk::UdevRecord::write(const QString &device, const QMap<QString, QString> &properties)
@@ -78,11 +91,15 @@ ChildDisk::FuseStick::FuseStick(const QString &folder, qint64 bytes, Kind kind, 
         m_unusable = cannotMount();
         return;
     }
+    // FAT32 in clusters of 1 KiB: fusefat tells no room at all on a disk of smaller ones.
     const QString image = folder + ".img";
     QFile file(image);
+    // A stick without a label gets none: fusefat shows a FAT volume's label as a file.
+    QStringList format = kind == Fat32 ? QStringList{"-F", "32", "-s", "2"} : QStringList();
+    if (!label.isEmpty())
+        format << (kind == Fat32 ? "-n" : "-L") << label;
     const bool made = file.open(QIODevice::WriteOnly) && file.resize(bytes) &&
-                      (kind == Fat32 ? RunFiles::tool("mkfs.vfat", {"-F", "32", "-n", label, image})
-                                     : RunFiles::tool("mkfs.exfat", {"-L", label, image})) == 0;
+                      RunFiles::tool(kind == Fat32 ? "mkfs.vfat" : "mkfs.exfat", format << image) == 0;
     if (!made) {
         m_unusable = kind == Fat32 ? "no FAT32 file system can be made here (dosfstools)"
                                    : "no exFAT file system can be made here (exfatprogs)";
@@ -109,7 +126,7 @@ ChildDisk::FuseStick::FuseStick(const QString &folder, qint64 bytes, Kind kind, 
                          nullptr) == 0;
     if (!m_flagHeld)
         m_unusable = "no removable loop device can be mounted here";
-    else if (m_uuid.isEmpty() || !m_record.write(m_device, {{"ID_FS_UUID", m_uuid}, {"ID_FS_LABEL", label}}))
+    else if (m_uuid.isEmpty() || !m_record.write(m_device, udevProperties(kind, m_uuid, label)))
         m_unusable = "the stick's file system cannot be made known here as udev makes it known";
 }
 
@@ -130,7 +147,8 @@ bool ChildDisk::FuseStick::mount()
         m_driver = std::make_unique<QProcess>();
         m_driver->setStandardOutputFile(QProcess::nullDevice());
         m_driver->setStandardErrorFile(QProcess::nullDevice());
-        m_driver->start("fusefat", {"-f", "-o", "rw+,allow_other," + owner + ",fsname=" + m_device, m_device, path});
+        m_driver->start("fusefat", {"-f", "-o", "rw+,allow_other," + owner + ",fsname=" + m_device + ",subtype=fusefat",
+                                       m_device, path});
         if (!m_driver->waitForStarted(ChildProgram::GuardMilliseconds))
             return false;
     }

@@ -31,14 +31,17 @@ private:
 // A USB stick as it comes: a FAT32 or exFAT file system with a label in an image file of the
 // child's world, on a loop device the system says is removable (its flag held at 1 while the
 // stick is there), mounted over a folder through its FUSE driver (fusefat, exfat-fuse: the
-// kernel here has neither) with the device as its source, its files the child's user's, and
-// known to udev by its UUID and label. Made only where the tests may mount (they run as
+// kernel here has neither) with the device as its source (fusefat's mount typed
+// "fuse.fusefat", as fstab mounts it; exfat-fuse's "fuseblk"), its files the child's user's, and
+// known to udev by its UUID, label and file system ("vfat", version "FAT32"; "exfat"), as udev
+// knows a real stick. Made only where the tests may mount (they run as
 // root), in mounts of the test's own, which go with it however it ends.
 class FuseStick
 {
 public:
     enum Kind { Fat32, ExFat };
-    FuseStick(const QString &folder, qint64 bytes, Kind kind, const QString &label);
+    // `label` empty: a file system without a label.
+    FuseStick(const QString &folder, qint64 bytes, Kind kind, const QString &label = QString());
     ~FuseStick();
     FuseStick(const FuseStick &) = delete;
     FuseStick &operator=(const FuseStick &) = delete;

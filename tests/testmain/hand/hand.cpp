@@ -9,6 +9,8 @@
 //   click <text>     clicks the row showing the text in a list of the active window
 //   button <text>    clicks the visible button or tab of the active window that shows the
 //                    text (its mnemonic's "&" and the blanks around it left out)
+//   close            closes the active window (a modal box first) as its title bar's close
+//                    button does
 //   windows          the visible top-level windows as a JSON array of {"name", "title",
 //                    "text", "labels", "buttons", "active"} ("text": a message box's text;
 //                    "labels": the texts of the window's visible labels, one a line;
@@ -220,23 +222,12 @@ private:
             else if (line.startsWith(u"button "))
                 answer = clickControl(argument);
             else if (line == u"close")
-                answer = closeActive();
+                answer = closeActiveWindow();
             else
                 answer = "unknown command";
             m_socket.write(answer + '\n');
             m_socket.flush();
         }
-    }
-
-    // Closes the active window as its title bar's close button does, once the event loop
-    // comes to it.
-    static QByteArray closeActive()
-    {
-        later([] {
-            if (QWidget *window = QApplication::activeWindow())
-                window->close();
-        });
-        return "ok";
     }
 
     static QByteArray pressKeys(const QString &sequence)
@@ -289,6 +280,19 @@ private:
         later([control, where] {
             if (control)
                 QTest::mouseClick(control, Qt::LeftButton, {}, where);
+        });
+        return "ok";
+    }
+
+    static QByteArray closeActiveWindow()
+    {
+        QPointer<QWidget> window = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                     : QApplication::activeWindow();
+        if (!window)
+            return "no window is active";
+        later([window] {
+            if (window)
+                window->close();
         });
         return "ok";
     }
