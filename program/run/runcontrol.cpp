@@ -422,11 +422,11 @@ void frmMain::PrintStatistics()
     const std::optional<RunResults::FileCounts> counts = std::exchange(m_ZipCounts, std::nullopt);
     if (!counts)
         return;
-    // The duration runs to the run's end, past the disc write and the archive test, less
-    // the time its completion notices waited for the user; the log says it in the words
-    // the results window shows.
-    const QDateTime ended = Clock::now().addMSecs(-m_NoticeMilliseconds);
-    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), ended.time(), *counts);
+    // The duration is the time that passed from the run's start to its end, past the disc
+    // write and the archive test, whatever the wall clock did meanwhile, less the time its
+    // completion notices waited for the user; the log says it in the words the results
+    // window shows.
+    const QStringList statistics = RunResults::Statistics(RunState::RunTime.seconds(m_NoticeMilliseconds), *counts);
     modCommon::Trace(statistics.first().trimmed(), false, true);
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         for (const QString &line : statistics)

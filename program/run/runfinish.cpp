@@ -21,6 +21,7 @@
 #include "program/run/modfolderfunctions.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
+#include "program/run/runtimer.h"
 #include "program/run/timeremain.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/zipoptions.h"
@@ -428,10 +429,11 @@ void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToO
     tmrRemain->stop();
     SetCaption();
     setStatusPanel(2, TimeRemain::TimeRemaining(QString()));
-    const QDateTime shown = Clock::now();
+    RunTimer shown;
+    shown.start();
     MManipulateMsgBox::MessageBox(this, text, icon | MsgBoxStyle::SystemModal, QString(), true,
                                   QString(), nullptr, seconds);
-    m_NoticeMilliseconds += qMax<qint64>(0, shown.msecsTo(Clock::now()));
+    m_NoticeMilliseconds += shown.milliseconds();
 }
 
 void frmMain::XZip_SkippingFile64(const QString &sFilename, const QString &sSourceFilename, int xReason)

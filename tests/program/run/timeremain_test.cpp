@@ -90,4 +90,29 @@ TEST(TimeRemain, EstimatingUntilTheEstimateMeansSomethingAndElapsedFromTheRunsSt
     TestClock::setSource({});
 }
 
+// The wall clock set back an hour, and later put on a day, while an operation runs: the
+// elapsed time and the estimate count the time that passed, never a day less an hour.
+TEST(TimeRemain, TheWallClockMovedDuringTheRunChangesNoTime)
+{
+    const QDateTime wall(QDate(2030, 10, 27), QTime(2, 30, 0), Qt::UTC);
+    qint64 steady = 7'000'000;
+    qint64 ticks = 1'000'000;
+    TestClock::setFixed(wall);
+    TestClock::setSteadySource([&steady] { return steady; });
+    TestTimeRemain::setTickSource([&ticks] { return ticks; });
+    TimeRemain::BeginRun();
+    steady += 5000;
+    ticks += 5000;
+    TestClock::setFixed(wall.addSecs(5 - 3600));
+    TimeRemain::BeginProgress();
+    steady += 10000;
+    ticks += 10000;
+    TestClock::setFixed(wall.addSecs(15 - 3600 + 86400));
+    EXPECT_EQ(TimeRemain::TimeRemaining("50").toStdString(), "Elapsed Time: 00:00:15  Time Remaining: 00:00:10");
+    TimeRemain::EndRun();
+    TestTimeRemain::setTickSource({});
+    TestClock::setSteadySource({});
+    TestClock::setSource({});
+}
+
 } // namespace
