@@ -547,9 +547,11 @@ void frmMain::RecordRunEnd(bool bSuccess)
     if ((bSuccess && RunState::InPreview) || m_RunFile.isEmpty())
         return;
     const QString status = bSuccess ? ConfigurationList::OK : ConfigurationList::Error;
-    const QDateTime finished = Clock::now();
+    // Started and finished by the wall clock: a clock set back while the run went on has it
+    // finish before it started, and the run time it started at stays served.
+    const clsScheduleInfo::SuccessfulRun run{RunState::TimeBak, Clock::now()};
     if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")); lastSuccessful && bSuccess)
-        lastSuccessful->setText(DateText::runTime(finished));
+        lastSuccessful->setText(DateText::runTime(run.finished));
     ConfigurationList::noteRunEnd(m_RunFile, !bSuccess);
     // Deleted during the run, the configuration stays deleted.
     if (!QFileInfo::exists(m_RunFile)) {
@@ -570,14 +572,14 @@ void frmMain::RecordRunEnd(bool bSuccess)
             // The run the program did not finish, if this was its catch-up, is over.
             configuration.removeKey(QStringLiteral("Backup"), ProgramKeys::Unfinished);
             return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status) &&
-                   (!bSuccess || modSchedule::RecordLastSuccessful(configuration, finished)) &&
+                   (!bSuccess || modSchedule::RecordLastSuccessful(configuration, run)) &&
                    PendingArchive::recordSettled(configuration) && CDStep().RecordWritten(configuration);
         });
     }
     // A file that cannot take the result must not go on showing the one before, nor have
     // the schedule start the backup again before its time.
     ConfigurationList::setUnsavedResult(m_RunFile, recorded ? QString() : status,
-                                        bSuccess ? finished : QDateTime());
+                                        bSuccess ? run : clsScheduleInfo::SuccessfulRun{});
     if (!recorded)
         SayUnrecorded(QStringLiteral("The status of the backup could not be written to ") + m_RunFile +
                       QStringLiteral(": its result was not recorded, and is kept only while the program runs."));
