@@ -18,6 +18,7 @@
 #include "program/ui/weffects.h"
 #include "program/viewers/drawingbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -186,10 +187,9 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     connect(chkShowStats, &QCheckBox::toggled, this, &frmLogViewer::chkShowStats_Click);
     connect(tmrShutdown, &QTimer::timeout, this, &frmLogViewer::tmrShutdown_Timer);
 
-    // A click anywhere in the window ends the count-down.
-    for (QObject *clickable : std::initializer_list<QObject *>{lvLog->viewport(), DrawArea, picStats, Picture1, this,
-                                                                StatusBar1})
-        clickable->installEventFilter(this);
+    // Any key, click or turn of the wheel on any control of the window ends the count-down:
+    // the filter sees the events of the whole program, and keeps those of this window.
+    qApp->installEventFilter(this);
 
     Form_Load();
 }
@@ -240,8 +240,18 @@ bool frmLogViewer::event(QEvent *event)
 
 bool frmLogViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress)
-        CancelAutoShutdown();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        if (m_lAutoShutdown != 0 && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+            CancelAutoShutdown();
+        break;
+    default:
+        break;
+    }
     return LogViewerWindow::eventFilter(watched, event);
 }
 
