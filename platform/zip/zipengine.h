@@ -178,7 +178,6 @@ public:
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
     // The seal of the archive the next zip updates (ZipSettings::existingSeal); it serves
     // one zip.
-    QString ExistingSeal() const { return m_settings.existingSeal; }
     void setExistingSeal(const QString &v) { m_settings.existingSeal = v; }
     // What the last zip made of the archive it updated (none: a zip that updated nothing);
     // set before ProcessCompleted64 is raised.
