@@ -416,8 +416,18 @@ bool frmMain::CommitArchive(QString &failure)
     return outcome.done;
 }
 
-void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption, int icon)
+void frmMain::CompletionNotice(const QString &result, int seconds, bool subjectToOption, int icon)
 {
+    // A log the run could not open is part of its result, with why: where that log is the
+    // application log, nothing else tells an unattended run's user. Such a note stays until
+    // it is read.
+    QString text = result;
+    if (const QStringList unopened = RunLog::unopenedLogs(); !unopened.isEmpty()) {
+        text += QStringLiteral("\r\n") + unopened.join(QStringLiteral("\r\n"));
+        seconds = 0;
+        if (icon == MsgBoxStyle::Information)
+            icon = MsgBoxStyle::Exclamation;
+    }
     if (RunState::InScheduled) {
         ShowAppTip(text, 5000, false, true, QStringLiteral("OK"), modFunctions::GetPicture(QStringLiteral("Tick")));
         return;
