@@ -109,10 +109,11 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
         xResult = ZipResult::Aborted;
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
-    // Told before the new archive goes: it could not be written beside the old one.
-    QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
-                           ? PendingArchive::roomText()
-                           : QString();
+    const bool noRoom = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+                        && m_ArchiveWarning == ZipResult::WarnArchiveNoRoom;
+    // Read before the new archive goes: the old one it was written beside.
+    const std::optional<PendingArchive::OldArchive> oldBeside =
+        noRoom ? PendingArchive::oldArchiveBeside() : std::nullopt;
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
     // What the disk in the drive holds, read by the discard, tells what each disk holds.
@@ -127,16 +128,14 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     }
     // A full disk: the room free once the unfinished archive is gone, beside what the archive
     // needs (what was written, scaled to all the run takes).
-    if (operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
-        && m_ArchiveWarning == ZipResult::WarnArchiveNoRoom) {
+    QString roomLine;
+    if (noRoom) {
         const qint64 taken = Joined(lBytesTotalLow, lBytesTotalHigh) - Joined(lBytesSkippedLow, lBytesSkippedHigh);
         const qint64 processed = Joined(lBytesProcessedLow, lBytesProcessedHigh);
         const qint64 output = Joined(lBytesOutputLow, lBytesOutputHigh);
         const qint64 needed = processed > 0 && output > 0 ? qint64(double(output) / double(processed) * double(taken))
                                                           : taken;
-        if (const QString room = PendingArchive::noRoomText(XZip->ArchivePath(), std::max(needed, output));
-            !room.isEmpty())
-            roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + room;
+        roomLine = PendingArchive::noRoomText(XZip->ArchivePath(), std::max(needed, output), oldBeside);
     }
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
@@ -203,12 +202,18 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
                               : !m_StoppedAtDisk.isEmpty()   ? m_StoppedAtDisk
                               : discs                        ? QStringLiteral("The disc asked for was not inserted.")
                                                              : LastErr;
-        QStringList lines{ended};
-        // The reason the log gave for an archive that could not be written (a failing disk, with its number).
-        if (!m_ArchiveWriteFailure.isEmpty())
-            lines << m_ArchiveWriteFailure;
+        // Why the archive could not be written is said once: the room a full disk lacks, with
+        // its figures; else the cause, in place of the bare result where it says that result
+        // whole; else beside it (a failing disk, with its number).
+        QStringList lines;
         if (!roomLine.isEmpty())
             lines << roomLine;
+        else if (!m_ArchiveWriteFailure.isEmpty() && ZipResult::saysWhyArchiveUnwritten(m_ArchiveWarning)
+                 && xResult == ZipResult::CannotWriteArchive)
+            lines << m_ArchiveWriteFailure;
+        else
+            lines << ended << m_ArchiveWriteFailure;
+        lines.removeAll(QString());
         // What each disk holds, as the disk in the drive was found: a part of the run not
         // on it lies on the disk it was written to.
         QList<int> partsOut;
@@ -473,18 +478,24 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     const QString shown = inTheWay ? sFilename : PendingArchive::shownName(sFilename);
     QString text = inTheWay ? PendingArchive::inTheWayText(sFilename, SharedFolderFile::refusal(sFilename))
                             : ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
-    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && ZipResult::saysWhyArchiveUnwritten(xWarning))
+    const bool zip = XZip->ActiveOperation() == ZipEngine::ZipOperation;
+    // Why the archive could not be written: the zip's failure, which says it (with the
+    // archive's name) when the zip completes, and not here as well.
+    const bool failureSaysIt = zip && ZipResult::saysWhyArchiveUnwritten(xWarning);
+    if (failureSaysIt)
         m_ArchiveWarning = xWarning;
     // A set spanned over disks fails on the disk last asked for (the first is never asked
     // for): that disk is named.
-    if (xWarning == ZipResult::WarnDiskFailed && XZip->ActiveOperation() == ZipEngine::ZipOperation
-        && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
+    if (xWarning == ZipResult::WarnDiskFailed && zip && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
         text = ZipResult::diskFailedText(std::max(m_SpanDisk, 1));
+    const QString line = QStringLiteral("(") + shown + QStringLiteral(") ") + text;
     // Why the archive could not be written: its failure says it too.
-    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && m_ArchiveWriteFailure.isEmpty() &&
-        (ZipResult::archiveNotWritten(xWarning) || inTheWay))
+    if (failureSaysIt)
+        m_ArchiveWriteFailure = line;
+    else if (zip && m_ArchiveWriteFailure.isEmpty() && (ZipResult::archiveNotWritten(xWarning) || inTheWay))
         m_ArchiveWriteFailure = text;
-    modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + text, true, true);
+    if (!failureSaysIt)
+        modCommon::Trace(QStringLiteral("Warning: ") + line, true, true);
 }
 
 void frmMain::xZip_ZipComment(QString &sComment)
