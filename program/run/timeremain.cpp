@@ -86,7 +86,8 @@ QString TimeRemaining(const QString &CurrentPercentage)
             RemainingSeconds = qint64(std::nearbyint(double(working) / percent * (100 - qMin(percent, 100.0))));
             LastEstimateTick = tick();
         }
-        text += QStringLiteral("  Time Remaining: ") + remainingText();
+        // At its end the operation has nothing left, whatever the last estimate said.
+        text += QStringLiteral("  Time Remaining: ") + (percent >= 100 ? clockText(0) : remainingText());
     }
     return text;
 }
