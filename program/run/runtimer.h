@@ -4,12 +4,12 @@
 
 #include <optional>
 
-// How long something has gone on, read on the steady clock (Clock::steadyMilliseconds()),
-// never on the wall clock: whatever the wall clock does meanwhile (set back or on by hand or
-// by a time sync, the change to or from summer time), a span measured here is the time that
-// passed. Every span of a run is measured by one: the run's duration, the elapsed time its
-// progress shows and the time of work its estimate is made from, and the time a completion
-// notice waited for the user.
+// How long something has gone on, read on the steady clock of platform/clock, never on the
+// wall clock: whatever the wall clock does meanwhile (set back or on by hand or by a time
+// sync, the change to or from summer time), a span measured here is the time that passed.
+// Every span of a run is measured by one: the run's duration, the elapsed time its progress
+// shows and the time of work its estimate is made from, and the time a completion notice
+// waited for the user.
 class RunTimer
 {
 public:

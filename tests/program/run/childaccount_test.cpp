@@ -73,13 +73,13 @@ qint64 loggedDuration(const QStringList &log)
 // shows the next night's, and the clock coming to 02:30 again runs nothing: one archive.
 TEST_F(ChildAccountTest, ARunTheClockIsSetBackDuringLastsWhatPassedAndServesItsNightOnce)
 {
-    ChildHand hand(child);
-    if (!hand.unusable().isEmpty())
-        GTEST_SKIP() << hand.unusable().toStdString();
     ChildClock clock(child);
     if (!clock.unusable().isEmpty())
         GTEST_SKIP() << clock.unusable().toStdString();
     child.setEnvironment("TZ", "UTC");
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
     RunFiles::write(source + "/a.txt", "alpha");
     writeDocs();
     const QString configuration = child.configuration("Docs");

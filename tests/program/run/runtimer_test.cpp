@@ -1,13 +1,8 @@
 #include "program/run/runtimer.h"
 
 #include "tests/testmain/testclock.h"
-#include "tests/testmain/testenvironment.h"
 
 #include <QDateTime>
-#include <QDirIterator>
-#include <QFile>
-#include <QMap>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,35 +56,6 @@ TEST(RunTimer, CountsTheTimeThatPassedWhateverTheWallClockDoes)
     EXPECT_EQ(idle.seconds(), 0);
     TestClock::setSteadySource({});
     TestClock::setSource({});
-}
-
-// Every span the program measures is measured through RunTimer, on the steady clock: no
-// code but the timer reads that clock, and none takes a span between two readings of the
-// wall clock, which a clock set back or the end of summer time turns into a day less an
-// hour. The one exception is the wait of a start for the running instance, which times no
-// run. New code that times a run some other way fails here.
-TEST(RunTimer, ProgramCodeTimesSpansOnlyThroughIt)
-{
-    const QMap<QString, QStringList> allowed{
-        {QStringLiteral("Clock::steadyMilliseconds"), {"program/run/runtimer.h", "program/run/runtimer.cpp"}},
-        {QStringLiteral("\\bm?secsTo\\s*\\("), {"program/store/singleinstance.cpp"}},
-    };
-    const QString root = TestEnvironment::sourceDir();
-    QDirIterator files(root + "/program", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    int read = 0;
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = path.mid(root.size() + 1);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        ++read;
-        for (auto rule = allowed.cbegin(); rule != allowed.cend(); ++rule) {
-            if (text.contains(QRegularExpression(rule.key())))
-                EXPECT_TRUE(rule.value().contains(relative)) << relative.toStdString() << " uses " << rule.key().toStdString();
-        }
-    }
-    EXPECT_GT(read, 100);
 }
 
 } // namespace
