@@ -458,8 +458,10 @@ void frmLogViewer::cmdPrintLog_Click()
     };
 
     painter.setPen(Qt::black);
+    // Centred; one wider than the page starts at its left edge, as every line does that
+    // passes the right one: the log's name is read from its start.
     const QString caption = windowTitle();
-    write(pageWidth / 2 - metrics.horizontalAdvance(caption) / 2, caption);
+    write(qMax(0.0, pageWidth / 2 - metrics.horizontalAdvance(caption) / 2), caption);
     y += 360 * perTwip;
     for (int ct = 0; ct < lvLog->rowCount(); ++ct) {
         const QTreeWidgetItem *row = lvLog->topLevelItem(ct);
