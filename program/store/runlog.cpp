@@ -191,6 +191,7 @@ void close()
     files.run.close();
     files.application.close();
     files.open = false;
+    files.unopened.clear();
     files.targets = {};
 }
 

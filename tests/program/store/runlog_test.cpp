@@ -144,6 +144,8 @@ TEST_F(RunLogTest, RunLogThatCannotBeOpenedIsReportedOnce)
                            "disk is mounted.|True\r\n";
     EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + failure + why + "goes on|False\r\n");
     EXPECT_EQ(host.txTrace->topLevelItemCount(), 4);
+    // The run's result has said it: the next run starts without it.
+    EXPECT_TRUE(RunLog::unopenedLogs().isEmpty());
 }
 
 TEST_F(RunLogTest, NoRunLogWhenLoggingIsOffOrUnnamed)
