@@ -1,5 +1,6 @@
 #include "platform/profile/sharedfolderfile.h"
 
+#include "platform/profile/modetext.h"
 #include "platform/profile/regularfile.h"
 
 #include <QDir>
@@ -520,8 +521,10 @@ bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refu
     const int fd = ::openat(walk.folder(), walk.name(), flags, UsersOwnFileMode);
     if (fd < 0) {
         // Whatever the system answered (ELOOP, ENXIO, or EACCES where protected links
-        // and files apply), what is there is named.
+        // and files apply), what is there is named; its answer stays in errno.
+        const int error = errno;
         refused = walk.judgeName();
+        errno = error;
         return false;
     }
     struct stat st;
@@ -1030,6 +1033,23 @@ QString folderProblem(const QString &folder, int error)
         break;
     }
     return qt_error_string(error) + u'.';
+}
+
+QString fileProblem(const QString &file, int error)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(file);
+    if ((error == EACCES || error == EPERM) && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::access(native.constData(), W_OK) != 0) {
+        const QString mode = ModeText::of(quint16(st.st_mode));
+        if (st.st_uid == ::geteuid())
+            return QStringLiteral("its permissions are %1, which do not let you write it: change them, or remove "
+                                  "the file.").arg(mode);
+        return QStringLiteral("it belongs to another user%1, and its permissions are %2: ask him or the system's "
+                              "administrator to give it to you, or remove it.")
+            .arg(ownerNamed(st.st_uid), mode);
+    }
+    return folderProblem(QFileInfo(file).absolutePath(), error);
 }
 
 namespace {

@@ -271,6 +271,12 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
 // program's own folders.
 QString folderProblem(const QString &folder, int error);
 
+// Why the file at `file` could not be opened to be written, from the system's error number:
+// for a file of the user's own that he may not write, its permissions; for another user's,
+// whose it is and its permissions; for a file missing or another cause, what folderProblem()
+// says of its folder. To follow "cannot be written: ".
+QString fileProblem(const QString &file, int error);
+
 // The pattern every working name of a file saved under `name` (a file name, without its
 // folder) matches, as a run's clean-up looks for them: the name (shortened where the
 // longest name a folder takes leaves no room for more), a dot and six letters or figures.

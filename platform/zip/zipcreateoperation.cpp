@@ -516,6 +516,8 @@ void ZipCreateOperation::leaveAsItIs(const ZipFoundFiles &taken, const QVector<i
         }
         m_pump.post(statusEvent({}));
     });
+    // What the zip put out is the archive as it lies, left as it was.
+    m_counts.bytesOutput = quint64(m_existing.device().size());
     // The entries of files no longer taken; folders are none of the counts.
     for (qsizetype entry = 0; entry < held.size(); ++entry)
         m_update.kept += !held[entry] && !directory.entries()[entry].name.endsWith(u'/') ? 1 : 0;
@@ -762,9 +764,15 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return ZipResult::ArchiveUnreadable;
         return write(archive, taken, comment);
     }
-    for (const ZipWrittenFile &file : std::as_const(written))
+    // What the zip put out is the archive as it lies on its disk (or disks): every file of
+    // it, headers and directory included, not its entries' compressed data alone.
+    if (!written.isEmpty())
+        m_counts.bytesOutput = 0;
+    for (const ZipWrittenFile &file : std::as_const(written)) {
+        m_counts.bytesOutput += quint64(file.digest.size);
         emit m_engine.FileWritten(file.path, file.digest.size, file.digest.sha256,
                                   file.seal.valid() ? file.seal.text() : QString());
+    }
     if (!inTheWay.isEmpty())
         warn(inTheWay, ZipResult::WarnNameInTheWay);
     else if (!replacedWorkingFile.isEmpty())

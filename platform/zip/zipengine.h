@@ -178,7 +178,6 @@ public:
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
     // The seal of the archive the next zip updates (ZipSettings::existingSeal); it serves
     // one zip.
-    QString ExistingSeal() const { return m_settings.existingSeal; }
     void setExistingSeal(const QString &v) { m_settings.existingSeal = v; }
     // The seals of the other pieces of the split set the next zip updates
     // (ZipSettings::existingPieceSeals); they serve one zip.
@@ -457,6 +456,9 @@ signals:
     // they were written. The handler runs before the file takes the name: whatever must
     // know the new bytes (a record of the archive) knows them before the old ones are gone.
     void ArchiveReplacing(const QString &sPath, qint64 lSize, const QByteArray &digest);
+    // The end of an operation. A zip that put its archive in place (or left it as it was)
+    // gives as its output the bytes of the archive on its disks, every file of it, and its
+    // ratio from them.
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

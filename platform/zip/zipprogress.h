@@ -27,6 +27,8 @@ struct ZipCounts
     quint64 bytesTotal = 0;
     quint64 bytesProcessed = 0;
     quint64 bytesSkipped = 0;
+    // The compressed data put out so far; once a zip has put its archive in place (or left
+    // it as it was), the bytes of the archive on its disks, every file of it.
     quint64 bytesOutput = 0;
 
     // The space saved, in percent of the processed bytes.

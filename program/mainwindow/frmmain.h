@@ -454,8 +454,9 @@ private:
     // that closes after seconds (0: it stays); one subject to the message option is shown
     // only when the option is on and the CD page does not write natively.
     // In a manual run the box shows the icon given (a message-box style's icon bits): a
-    // failure or a warning never shows the information icon of a success.
-    void CompletionNotice(const QString &text, int seconds, bool subjectToOption,
+    // failure or a warning never shows the information icon of a success. The run's result
+    // says below it which log the run could not open, and why (see RunLog::unopenedLogs()).
+    void CompletionNotice(const QString &result, int seconds, bool subjectToOption,
                           int icon = MsgBoxStyle::Information);
     // Puts the run's new archive in place (PendingArchive), logging what became of the
     // old one. False, after logging why (also put into failure), when it could not be

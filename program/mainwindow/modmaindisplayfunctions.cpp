@@ -265,6 +265,7 @@ void SetInBackup()
     RunState::CurDisk = 0;
     RunState::TimeBak = Clock::now();
     RunState::DateBak = RunState::TimeBak.date();
+    RunState::RunTime.start();
 }
 
 void ClearProgress()

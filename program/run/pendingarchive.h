@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class IniFile;
 
@@ -242,12 +243,21 @@ QString noBackupText(const QString &archive);
 // with why in `lines`, when a file of it stayed.
 bool removePrevious(Plan &plan, QStringList &lines);
 
-// When the pending archive could not be written beside the old one for want of room: the
-// line that says it is written beside the old one and the room that needs. Empty otherwise.
-QString roomText();
-// A disk that filled up under the archive: the room free in its folder now (the unfinished
-// archive gone) beside the room the whole archive needs (`needed`, an estimate).
-QString noRoomText(const QString &archive, qint64 needed);
+// The old archive the pending one is written beside, which it replaces only once it is
+// complete (the disk holds both meanwhile): its path and size. None when it is written in
+// place or no old archive is there. Read before the pending archive is discarded.
+struct OldArchive
+{
+    QString path;
+    qint64 size = 0;
+};
+std::optional<OldArchive> oldArchiveBeside();
+// A disk that filled up under the archive, said once as the run's failure: the room free
+// in its folder now (the unfinished archive gone), the one figure of the room the whole
+// archive needs (`needed`, an estimate), beside the old archive (see oldArchiveBeside()),
+// and what to do; or, with that room free, that a quota or a limit on the size of files
+// stopped it. Empty when the folder's room cannot be read.
+QString noRoomText(const QString &archive, qint64 needed, const std::optional<OldArchive> &old);
 // An archive refused before it was written, as it might grow past the largest file its
 // destination takes (`files`: the bytes of the files it takes): that size, what sets it and
 // what to do. Empty where no size limits the destination's files.

@@ -110,42 +110,36 @@ QString noBackupText(const QString &archive)
                           "Run the backup again.");
 }
 
-QString roomText()
+std::optional<OldArchive> oldArchiveBeside()
 {
     const Run &run = current();
     if (run.stage != Run::Writing || run.plan.inPlace || !exists(run.plan.archive))
-        return {};
-    const QString folder = folderOf(run.plan.archive);
-    // A disk the user may not write (read-only) is no question of room.
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        return {};
-    const qint64 free = DestinationFileSystem::of(folder).bytesFree();
-    const qint64 old = archiveSetSize(run.plan.archive);
-    if (free >= old)
-        return {};
-    const QStringList figures = ShownSize::apart({old, free, old - free});
-    return QStringLiteral("The new archive is written beside the old one (%1, %2), which it replaces only once it is "
-                          "complete: the destination needs room for both, about %2 free for the new one, and has %3. "
-                          "Make at least %4 more free there, or give the backup another destination, and run it again.")
-        .arg(run.plan.archive, figures[0], figures[1], figures[2]);
+        return std::nullopt;
+    return OldArchive{run.plan.archive, archiveSetSize(run.plan.archive)};
 }
 
-QString noRoomText(const QString &archive, qint64 needed)
+QString noRoomText(const QString &archive, qint64 needed, const std::optional<OldArchive> &old)
 {
     const QString folder = folderOf(archive);
     if (!QFileInfo(folder).isDir())
         return {};
     const qint64 free = DestinationFileSystem::of(folder).bytesFree();
     // Figures put side by side read apart (bytes where megabytes would read alike).
-    const QStringList figures = ShownSize::apart({free, needed, std::max<qint64>(needed - free, 0)});
-    const QString room = QStringLiteral("The destination %1 has %2 free; this backup needs about %3 there")
-                             .arg(folder, figures[0], figures[1]);
-    if (free < needed)
-        return room +
-               QStringLiteral(": make at least %1 more room on that disk, or choose a destination with more room.")
-                   .arg(figures[2]);
-    return room + QStringLiteral(", so a disk quota stopped it: ask the system's administrator, or choose another "
-                                 "destination.");
+    const QStringList figures =
+        ShownSize::apart({free, needed, std::max<qint64>(needed - free, 0), old ? old->size : 0});
+    if (free >= needed)
+        return QStringLiteral("The archive could not be written: the destination %1 has %2 free and this backup needs "
+                              "about %3 there, so a disk quota stopped it: ask the system's administrator, or choose "
+                              "another destination.")
+            .arg(folder, figures[0], figures[1]);
+    const QString beside = !old ? QString()
+                                : QStringLiteral(", beside the old archive (%1, %2), which it replaces only once it "
+                                                 "is complete")
+                                      .arg(old->path, figures[3]);
+    return QStringLiteral("The archive could not be written: the disk is full. The destination %1 has %2 free; this "
+                          "backup needs about %3 there%4: make at least %5 more room on that disk, or choose a "
+                          "destination with more room.")
+        .arg(folder, figures[0], figures[1], beside, figures[2]);
 }
 
 QString tooLargeText(const QString &archive, qint64 files)

@@ -424,11 +424,11 @@ void frmMain::PrintStatistics()
     const std::optional<RunResults::FileCounts> counts = std::exchange(m_ZipCounts, std::nullopt);
     if (!counts)
         return;
-    // The duration runs to the run's end, past the disc write and the archive test, less
-    // the time its completion notices waited for the user; the log says it in the words
-    // the results window shows.
-    const QDateTime ended = Clock::now().addMSecs(-m_NoticeMilliseconds);
-    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), ended.time(), *counts);
+    // The duration is the time that passed from the run's start to its end, past the disc
+    // write and the archive test, whatever the wall clock did meanwhile, less the time its
+    // completion notices waited for the user; the log says it in the words the results
+    // window shows.
+    const QStringList statistics = RunResults::Statistics(RunState::RunTime.seconds(m_NoticeMilliseconds), *counts);
     modCommon::Trace(statistics.first().trimmed(), false, true);
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         for (const QString &line : statistics)
@@ -549,9 +549,11 @@ void frmMain::RecordRunEnd(bool bSuccess)
     if ((bSuccess && RunState::InPreview) || m_RunFile.isEmpty())
         return;
     const QString status = bSuccess ? ConfigurationList::OK : ConfigurationList::Error;
-    const QDateTime finished = Clock::now();
+    // Started and finished by the wall clock: a clock set back while the run went on has it
+    // finish before it started, and the run time it started at stays served.
+    const clsScheduleInfo::SuccessfulRun run{RunState::TimeBak, Clock::now()};
     if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")); lastSuccessful && bSuccess)
-        lastSuccessful->setText(DateText::runTime(finished));
+        lastSuccessful->setText(DateText::runTime(run.finished));
     ConfigurationList::noteRunEnd(m_RunFile, !bSuccess);
     // Deleted during the run, the configuration stays deleted.
     if (!QFileInfo::exists(m_RunFile)) {
@@ -572,14 +574,14 @@ void frmMain::RecordRunEnd(bool bSuccess)
             // The run the program did not finish, if this was its catch-up, is over.
             configuration.removeKey(QStringLiteral("Backup"), ProgramKeys::Unfinished);
             return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status) &&
-                   (!bSuccess || modSchedule::RecordLastSuccessful(configuration, finished)) &&
+                   (!bSuccess || modSchedule::RecordLastSuccessful(configuration, run)) &&
                    PendingArchive::recordSettled(configuration) && CDStep().RecordWritten(configuration);
         });
     }
     // A file that cannot take the result must not go on showing the one before, nor have
     // the schedule start the backup again before its time.
     ConfigurationList::setUnsavedResult(m_RunFile, recorded ? QString() : status,
-                                        bSuccess ? finished : QDateTime());
+                                        bSuccess ? run : clsScheduleInfo::SuccessfulRun{});
     if (!recorded)
         SayUnrecorded(QStringLiteral("The status of the backup could not be written to ") + m_RunFile +
                       QStringLiteral(": its result was not recorded, and is kept only while the program runs."));

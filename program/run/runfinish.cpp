@@ -21,6 +21,7 @@
 #include "program/run/modfolderfunctions.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
+#include "program/run/runtimer.h"
 #include "program/run/timeremain.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/zipoptions.h"
@@ -108,10 +109,11 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
         xResult = ZipResult::Aborted;
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
-    // Told before the new archive goes: it could not be written beside the old one.
-    QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
-                           ? PendingArchive::roomText()
-                           : QString();
+    const bool noRoom = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+                        && m_ArchiveWarning == ZipResult::WarnArchiveNoRoom;
+    // Read before the new archive goes: the old one it was written beside.
+    const std::optional<PendingArchive::OldArchive> oldBeside =
+        noRoom ? PendingArchive::oldArchiveBeside() : std::nullopt;
     // The disk the archive was written on went away (taken out, unmounted): said in the
     // place of what room it had, which its folder's path no longer leads to.
     const QString goneLine = operation == ZipEngine::ZipOperation && !modCommon::SoundResult(xResult)
@@ -131,16 +133,14 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     }
     // A full disk: the room free once the unfinished archive is gone, beside what the archive
     // needs (what was written, scaled to all the run takes).
-    if (operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
-        && m_ArchiveWarning == ZipResult::WarnArchiveNoRoom) {
+    QString roomLine;
+    if (noRoom) {
         const qint64 taken = Joined(lBytesTotalLow, lBytesTotalHigh) - Joined(lBytesSkippedLow, lBytesSkippedHigh);
         const qint64 processed = Joined(lBytesProcessedLow, lBytesProcessedHigh);
         const qint64 output = Joined(lBytesOutputLow, lBytesOutputHigh);
         const qint64 needed = processed > 0 && output > 0 ? qint64(double(output) / double(processed) * double(taken))
                                                           : taken;
-        if (const QString room = PendingArchive::noRoomText(XZip->ArchivePath(), std::max(needed, output));
-            !room.isEmpty())
-            roomLine += (roomLine.isEmpty() ? QString() : QStringLiteral(" ")) + room;
+        roomLine = PendingArchive::noRoomText(XZip->ArchivePath(), std::max(needed, output), oldBeside);
     }
     // An archive refused before it was written, as too large for its destination's files:
     // what limits them, and the way out.
@@ -217,12 +217,18 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
                               : !m_StoppedAtDisk.isEmpty()   ? m_StoppedAtDisk
                               : discs                        ? QStringLiteral("The disc asked for was not inserted.")
                                                              : LastErr;
-        QStringList lines{ended};
-        // The reason the log gave for an archive that could not be written (a failing disk, with its number).
-        if (!m_ArchiveWriteFailure.isEmpty())
-            lines << m_ArchiveWriteFailure;
+        // Why the archive could not be written is said once: the room a full disk lacks, with
+        // its figures; else the cause, in place of the bare result where it says that result
+        // whole; else beside it (a failing disk, with its number).
+        QStringList lines;
         if (!roomLine.isEmpty())
             lines << roomLine;
+        else if (!m_ArchiveWriteFailure.isEmpty() && ZipResult::saysWhyArchiveUnwritten(m_ArchiveWarning)
+                 && xResult == ZipResult::CannotWriteArchive)
+            lines << m_ArchiveWriteFailure;
+        else
+            lines << ended << m_ArchiveWriteFailure;
+        lines.removeAll(QString());
         // What each disk holds, as the disk in the drive was found: a part of the run not
         // on it lies on the disk it was written to.
         QList<int> partsOut;
@@ -430,8 +436,18 @@ bool frmMain::CommitArchive(QString &failure)
     return outcome.done;
 }
 
-void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption, int icon)
+void frmMain::CompletionNotice(const QString &result, int seconds, bool subjectToOption, int icon)
 {
+    // A log the run could not open is part of its result, with why: where that log is the
+    // application log, nothing else tells an unattended run's user. Such a note stays until
+    // it is read.
+    QString text = result;
+    if (const QStringList unopened = RunLog::unopenedLogs(); !unopened.isEmpty()) {
+        text += QStringLiteral("\r\n") + unopened.join(QStringLiteral("\r\n"));
+        seconds = 0;
+        if (icon == MsgBoxStyle::Information)
+            icon = MsgBoxStyle::Exclamation;
+    }
     if (RunState::InScheduled) {
         ShowAppTip(text, 5000, false, true, QStringLiteral("OK"), modFunctions::GetPicture(QStringLiteral("Tick")));
         return;
@@ -443,10 +459,11 @@ void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToO
     tmrRemain->stop();
     SetCaption();
     setStatusPanel(2, TimeRemain::TimeRemaining(QString()));
-    const QDateTime shown = Clock::now();
+    RunTimer shown;
+    shown.start();
     MManipulateMsgBox::MessageBox(this, text, icon | MsgBoxStyle::SystemModal, QString(), true,
                                   QString(), nullptr, seconds);
-    m_NoticeMilliseconds += qMax<qint64>(0, shown.msecsTo(Clock::now()));
+    m_NoticeMilliseconds += shown.milliseconds();
 }
 
 void frmMain::XZip_SkippingFile64(const QString &sFilename, const QString &sSourceFilename, int xReason)
@@ -476,18 +493,24 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
     const QString shown = inTheWay ? sFilename : PendingArchive::shownName(sFilename);
     QString text = inTheWay ? PendingArchive::inTheWayText(sFilename, SharedFolderFile::refusal(sFilename))
                             : ZipEngine::CodeText(ZipResult::KindWarning, xWarning);
-    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && ZipResult::saysWhyArchiveUnwritten(xWarning))
+    const bool zip = XZip->ActiveOperation() == ZipEngine::ZipOperation;
+    // Why the archive could not be written: the zip's failure, which says it (with the
+    // archive's name) when the zip completes, and not here as well.
+    const bool failureSaysIt = zip && ZipResult::saysWhyArchiveUnwritten(xWarning);
+    if (failureSaysIt)
         m_ArchiveWarning = xWarning;
     // A set spanned over disks fails on the disk last asked for (the first is never asked
     // for): that disk is named.
-    if (xWarning == ZipResult::WarnDiskFailed && XZip->ActiveOperation() == ZipEngine::ZipOperation
-        && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
+    if (xWarning == ZipResult::WarnDiskFailed && zip && ZipSplitSink::spannedLayout(XZip->SpanningMode(), XZip->ArchivePath()))
         text = ZipResult::diskFailedText(std::max(m_SpanDisk, 1));
+    const QString line = QStringLiteral("(") + shown + QStringLiteral(") ") + text;
     // Why the archive could not be written: its failure says it too.
-    if (XZip->ActiveOperation() == ZipEngine::ZipOperation && m_ArchiveWriteFailure.isEmpty() &&
-        (ZipResult::archiveNotWritten(xWarning) || inTheWay))
+    if (failureSaysIt)
+        m_ArchiveWriteFailure = line;
+    else if (zip && m_ArchiveWriteFailure.isEmpty() && (ZipResult::archiveNotWritten(xWarning) || inTheWay))
         m_ArchiveWriteFailure = text;
-    modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + text, true, true);
+    if (!failureSaysIt)
+        modCommon::Trace(QStringLiteral("Warning: ") + line, true, true);
 }
 
 void frmMain::xZip_ZipComment(QString &sComment)

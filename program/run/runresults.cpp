@@ -11,8 +11,6 @@ namespace RunResults {
 
 namespace {
 
-constexpr int SecondsPerDay = 24 * 3600;
-
 // A drive whose disks are counted: a removable one, or a disc writer of the CD page.
 bool IsDiskMedium(const QString &destination)
 {
@@ -21,7 +19,7 @@ bool IsDiskMedium(const QString &destination)
            (drive.kind == DriveInfo::CdRom && modFreeSpace::IsOnDiscWriter(destination));
 }
 
-QString Counted(int count, const char *unit)
+QString Counted(qint64 count, const char *unit)
 {
     return QString::number(count) + QLatin1String(unit) + (count > 1 ? QStringLiteral("s ") : QStringLiteral(" "));
 }
@@ -125,27 +123,24 @@ QStringList RefreshLines(const ZipUpdateCounts &counts)
     return lines;
 }
 
-QString DurationText(const QTime &start, const QTime &end)
+QString DurationText(qint64 seconds)
 {
-    int elapsed = end.msecsSinceStartOfDay() / 1000 - start.msecsSinceStartOfDay() / 1000;
-    if (elapsed < 0)
-        elapsed += SecondsPerDay;
-    elapsed %= SecondsPerDay;
+    const qint64 elapsed = qMax<qint64>(0, seconds);
     QString text = QStringLiteral("Backup Duration: ");
-    if (const int hours = elapsed / 3600)
+    if (const qint64 hours = elapsed / 3600)
         text += Counted(hours, " Hour");
-    if (const int minutes = elapsed % 3600 / 60)
+    if (const qint64 minutes = elapsed % 3600 / 60)
         text += Counted(minutes, " Minute");
     // A run under a second lasted 0 seconds, not nothing.
-    if (const int seconds = elapsed % 60; seconds != 0 || elapsed == 0)
-        text += seconds == 0 ? QStringLiteral("0 Seconds ") : Counted(seconds, " Second");
+    if (const qint64 rest = elapsed % 60; rest != 0 || elapsed == 0)
+        text += rest == 0 ? QStringLiteral("0 Seconds ") : Counted(rest, " Second");
     return text;
 }
 
-QStringList Statistics(const QTime &start, const QTime &end, const FileCounts &counts)
+QStringList Statistics(qint64 seconds, const FileCounts &counts)
 {
     const QString lineBreak = QStringLiteral("\r\n");
-    return {DurationText(start, end) + lineBreak,
+    return {DurationText(seconds) + lineBreak,
             QString::number(counts.processed) + QStringLiteral(" Files Processed") + lineBreak,
             QString::number(counts.skipped) + QStringLiteral(" Files Skipped") + lineBreak,
             QString::number(counts.total) + QStringLiteral(" Files Total") + lineBreak};

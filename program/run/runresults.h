@@ -76,13 +76,12 @@ struct FileCounts
     qint32 total = 0;
 };
 
-// The results window's statistics, in order: the duration from start to end, then the
-// files processed, skipped and in total, each ending with a line break.
-QStringList Statistics(const QTime &start, const QTime &end, const FileCounts &counts);
+// The results window's statistics, in order: the duration (the whole seconds the run
+// lasted), then the files processed, skipped and in total, each ending with a line break.
+QStringList Statistics(qint64 seconds, const FileCounts &counts);
 
-// "Backup Duration: " and the hours, minutes and seconds from start to end that are not
-// 0 ("0 Seconds" for a run under a second); a run past midnight counts on into the next
-// day, modulo a day.
-QString DurationText(const QTime &start, const QTime &end);
+// "Backup Duration: " and the hours, minutes and seconds of the whole seconds given that
+// are not 0 ("0 Seconds" for a run under a second).
+QString DurationText(qint64 seconds);
 
 } // namespace RunResults

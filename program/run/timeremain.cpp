@@ -1,8 +1,7 @@
 #include "program/run/timeremain.h"
 
-#include "platform/clock/clock.h"
+#include "program/run/runtimer.h"
 
-#include <QDateTime>
 #include <QLocale>
 
 #include <cmath>
@@ -18,15 +17,12 @@ constexpr qint64 EstimatingSeconds = 2;
 // Below this the estimate is the archive's finishing, which it does not measure.
 constexpr qint64 FinishingSeconds = 2;
 
-std::optional<QDateTime> &start()
-{
-    static std::optional<QDateTime> sStart;
-    return sStart;
-}
-
-std::optional<QDateTime> RunStart;
+// The run's start, while a run goes on.
+RunTimer RunStart;
 // The operation's start, from which the estimate is made.
-QDateTime WorkStart;
+RunTimer WorkStart;
+// What the elapsed time counts from: the run's start, else the operation's.
+RunTimer ElapsedFrom;
 // The estimate, none until one is made for the operation.
 std::optional<qint64> RemainingSeconds;
 std::optional<qint64> LastEstimateTick;
@@ -38,14 +34,6 @@ QString clockText(qint64 seconds)
         .arg(minutes / 60, 2, 10, QChar(u'0'))
         .arg(minutes % 60, 2, 10, QChar(u'0'))
         .arg(seconds % 60, 2, 10, QChar(u'0'));
-}
-
-// The present time to the whole second, as the start is kept as a date-and-time text.
-QDateTime wholeSecondNow()
-{
-    QDateTime now = Clock::now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    return now;
 }
 
 QString remainingText()
@@ -73,33 +61,33 @@ void EndRun()
 
 void BeginProgress()
 {
-    WorkStart = wholeSecondNow();
-    start() = RunStart ? *RunStart : WorkStart;
+    WorkStart.start();
+    ElapsedFrom = RunStart.isStarted() ? RunStart : WorkStart;
     RemainingSeconds.reset();
     LastEstimateTick = tick();
 }
 
 QString TimeRemaining(const QString &CurrentPercentage)
 {
-    if (!start())
+    if (!ElapsedFrom.isStarted())
         return {};
     if (!LastEstimateTick)
         LastEstimateTick = tick();
-    const QDateTime now = Clock::now();
-    const qint64 elapsed = qMax<qint64>(0, start()->secsTo(now));
+    const qint64 elapsed = ElapsedFrom.seconds();
     QString text = QStringLiteral("Elapsed Time: ") + clockText(elapsed);
     bool ok = false;
     double percent = QLocale().toDouble(CurrentPercentage, &ok);
     if (!ok)
         percent = QLocale::c().toDouble(CurrentPercentage, &ok);
     if (ok && percent > 0) {
-        const qint64 working = qMax<qint64>(0, WorkStart.secsTo(now));
+        const qint64 working = WorkStart.seconds();
         if (tick() - *LastEstimateTick > RefreshMilliseconds && working >= EstimatingSeconds) {
             // Halves go to the even neighbour.
             RemainingSeconds = qint64(std::nearbyint(double(working) / percent * (100 - qMin(percent, 100.0))));
             LastEstimateTick = tick();
         }
-        text += QStringLiteral("  Time Remaining: ") + remainingText();
+        // At its end the operation has nothing left, whatever the last estimate said.
+        text += QStringLiteral("  Time Remaining: ") + (percent >= 100 ? clockText(0) : remainingText());
     }
     return text;
 }

@@ -15,11 +15,12 @@ void EndRun();
 // remaining is made from the time since then, and starts anew.
 void BeginProgress();
 
-// "Elapsed Time: hh:mm:ss" (from the run's start, else the operation's) and, when
-// CurrentPercentage (a decimal number) is above 0, "  Time Remaining: " with a linear
-// estimate refreshed at most every two seconds: "estimating..." until the operation has
-// run two seconds, "finishing..." once under two seconds are left, else hh:mm:ss (hours
-// take more than two digits when needed). Empty before BeginProgress.
+// "Elapsed Time: hh:mm:ss" (from the run's start, else the operation's, in the time that
+// passed whatever the wall clock did) and, when CurrentPercentage (a decimal number) is
+// above 0, "  Time Remaining: " with a linear estimate refreshed at most every two
+// seconds: "estimating..." until the operation has run two seconds, "finishing..." once
+// under two seconds are left, else hh:mm:ss (hours take more than two digits when needed);
+// 00:00:00 at 100 %. Empty before BeginProgress.
 QString TimeRemaining(const QString &CurrentPercentage);
 
 // The monotonic millisecond count that paces the estimate. It stands alone

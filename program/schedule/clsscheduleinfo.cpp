@@ -104,9 +104,7 @@ std::optional<QDateTime> clsScheduleInfo::recordedLastRun(const QDateTime &now) 
     const std::optional<QDateTime> first = RegionalFormat::toDateTime(mvarLastSuccessful);
     if (!first)
         return std::nullopt;
-    // The instant on record counts while the text still shows it (a program that does not
-    // keep the instant may have written the text since).
-    if (mvarLastSuccessfulAt.isValid() && sameWallClock(mvarLastSuccessfulAt, *first))
+    if (lastRunInstantHolds(*first))
         return mvarLastSuccessfulAt;
     const QDateTime last = RegionalFormat::lastShowing(*first);
     return last <= now ? last : *first;
@@ -118,10 +116,26 @@ bool clsScheduleInfo::lastRunUnreadable() const
     return !text.isEmpty() && text != NeverRunText && !RegionalFormat::toDateTime(mvarLastSuccessful);
 }
 
-bool clsScheduleInfo::hasPassed(const QDateTime &runTime, const QDateTime &now) const
+bool clsScheduleInfo::lastRunInstantHolds(const QDateTime &text) const
+{
+    // The instant on record counts while the text still shows it (a program that does not
+    // keep the instant may have written the text since).
+    return mvarLastSuccessfulAt.isValid() && sameWallClock(mvarLastSuccessfulAt, text);
+}
+
+bool clsScheduleInfo::served(const QDateTime &runTime, const QDateTime &now) const
 {
     const std::optional<QDateTime> last = lastRun(now);
-    return now > runTime || (last && *last >= runTime);
+    if (last && *last >= runTime)
+        return true;
+    const std::optional<QDateTime> text = RegionalFormat::toDateTime(mvarLastSuccessful);
+    return text && lastRunInstantHolds(*text) && mvarLastStartedAt.isValid() && mvarLastStartedAt >= runTime &&
+           mvarLastStartedAt < runTime.addDays(1);
+}
+
+bool clsScheduleInfo::hasPassed(const QDateTime &runTime, const QDateTime &now) const
+{
+    return now > runTime || served(runTime, now);
 }
 
 bool clsScheduleInfo::AwaitsFirstInterval() const
@@ -158,16 +172,15 @@ std::optional<QDateTime> clsScheduleInfo::nextAtTimeOfDay(const QDateTime &now,
 }
 
 // Daily: today's run time while it is still ahead (or exactly now), else tomorrow's. A
-// required schedule is caught up when the most recent run time that has gone by passed
-// without a successful run.
+// required schedule is caught up when the most recent run time that has gone by was not
+// served.
 std::optional<QDateTime> clsScheduleInfo::nextDaily(const QDateTime &now, const QDateTime &catchUp,
                                                     const QTime &at) const
 {
     const QDate today = now.date();
     const bool todayPassed = hasPassed(runTimeOn(today, at), now);
     const QDateTime mostRecent = runTimeOn(todayPassed ? today : today.addDays(-1), at);
-    const std::optional<QDateTime> last = lastRun(now);
-    if (mvarRequired && (!last || *last < mostRecent))
+    if (mvarRequired && !served(mostRecent, now))
         return catchUp;
     return runTimeOn(todayPassed ? today.addDays(1) : today, at);
 }
@@ -181,8 +194,8 @@ bool clsScheduleInfo::isChosenWeekday(const QDate &day) const
 
 // On the chosen weekdays: the first chosen day from today (while today's run time is
 // still ahead) or from tomorrow. A required schedule is caught up when the most recent
-// chosen run time that has gone by passed without a successful run; one that never ran
-// is caught up once today's run time has passed.
+// chosen run time that has gone by was not served; one that never ran is caught up once
+// today's run time has passed.
 std::optional<QDateTime> clsScheduleInfo::nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp,
                                                          const QTime &at) const
 {
@@ -197,7 +210,7 @@ std::optional<QDateTime> clsScheduleInfo::nextOnWeekdays(const QDateTime &now, c
             for (int back = 1 - firstOffset; back <= 7; ++back) {
                 const QDate day = today.addDays(-back);
                 if (isChosenWeekday(day)) {
-                    if (*last < runTimeOn(day, at))
+                    if (!served(runTimeOn(day, at), now))
                         return catchUp;
                     break;
                 }

@@ -23,6 +23,14 @@ public:
     void setOptAlways(bool value) { mvaroptAlways = value; }
     bool optAlways() const { return mvaroptAlways; }
 
+    // A successful run by the wall clock: when it started and when it finished. A clock set
+    // back while it ran has it finish before it started.
+    struct SuccessfulRun
+    {
+        QDateTime started;
+        QDateTime finished;
+    };
+
     // A next run: its text, "d-mmm-yyyy hh:nn:ss", "Manual", or empty when there is none;
     // and for a date the instant it stands for (on the night the clocks go back one text
     // names two instants).
@@ -89,6 +97,12 @@ public:
     // show twice; the instant settles which, as long as the text shows its time.
     void setLastSuccessfulAt(const QDateTime &value) { mvarLastSuccessfulAt = value; }
     const QDateTime &LastSuccessfulAt() const { return mvarLastSuccessfulAt; }
+    // The instant that last successful run started (invalid when not on record); it counts
+    // while the instant of its end does. A run at a time of day serves the run time it
+    // started at (or in the day after it), also when the clock was set back while it ran
+    // and it finished before that run time.
+    void setLastStartedAt(const QDateTime &value) { mvarLastStartedAt = value; }
+    const QDateTime &LastStartedAt() const { return mvarLastStartedAt; }
 
     // The instant the first interval of a schedule that has never run counts from: when the
     // program first calculated its next run, as it was saved or at a start (invalid when
@@ -127,8 +141,12 @@ private:
     // The moment the schedule counts from as the last successful run: the recorded one,
     // unless the clock has not reached it (see ClockBehindSince).
     std::optional<QDateTime> lastRun(const QDateTime &now) const;
-    // Whether the run time has gone by: now is after it, or a successful run came at or
-    // after it (which served it).
+    // Whether the instant on record settles the last successful run: the text still shows it.
+    bool lastRunInstantHolds(const QDateTime &text) const;
+    // Whether a successful run served the run time: one came at or after it, or the last one
+    // started in it (see LastStartedAt).
+    bool served(const QDateTime &runTime, const QDateTime &now) const;
+    // Whether the run time has gone by: now is after it, or it was served.
     bool hasPassed(const QDateTime &runTime, const QDateTime &now) const;
     // A last successful run is on record ("Never Run" or nothing is none) but its text
     // holds no date.
@@ -150,6 +168,7 @@ private:
     bool mvarOptManual = false;
     QString mvarLastSuccessful;
     QDateTime mvarLastSuccessfulAt;
+    QDateTime mvarLastStartedAt;
     QDateTime mvarIntervalFrom;
     QDateTime mvarClockBehindSince;
 };

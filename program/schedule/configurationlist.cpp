@@ -41,8 +41,8 @@ QString stored(const IniFile &file, const QString &section, const QString &key)
 struct UnsavedResult
 {
     QString status;
-    // The end of the run when it succeeded.
-    QDateTime lastSuccess;
+    // The run when it succeeded.
+    clsScheduleInfo::SuccessfulRun lastSuccess;
 };
 
 QHash<QString, UnsavedResult> &unsavedResults()
@@ -170,7 +170,7 @@ void readRow(QTreeWidgetItem &row, bool queued)
     row.setText(Status, queued ? Queued : shown);
     const auto [large, small] = iconsOf(shown);
     ListView::setItemIcons(&row, large, small);
-    const QDateTime unsavedSuccess = unsavedResult(path).lastSuccess;
+    const QDateTime unsavedSuccess = unsavedResult(path).lastSuccess.finished;
     const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));
     if (unsavedSuccess.isValid())
         row.setText(LastSuccessful, DateText::runTime(unsavedSuccess));
@@ -253,7 +253,7 @@ std::optional<QDateTime> nextRunAt(const QTreeWidgetItem &row)
     return RegionalFormat::toDateTime(text);
 }
 
-void setUnsavedResult(const QString &path, const QString &status, const QDateTime &lastSuccess)
+void setUnsavedResult(const QString &path, const QString &status, const clsScheduleInfo::SuccessfulRun &lastSuccess)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
     if (status.isEmpty()) {
@@ -261,7 +261,8 @@ void setUnsavedResult(const QString &path, const QString &status, const QDateTim
         return;
     }
     // A failure keeps the last success that was not stored.
-    const QDateTime kept = lastSuccess.isValid() ? lastSuccess : unsavedResults().value(key).lastSuccess;
+    const clsScheduleInfo::SuccessfulRun kept =
+        lastSuccess.finished.isValid() ? lastSuccess : unsavedResults().value(key).lastSuccess;
     unsavedResults().insert(key, {status, kept});
 }
 

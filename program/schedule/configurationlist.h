@@ -64,10 +64,11 @@ QString damagedText(const QString &path);
 bool isRunning(const QTreeWidgetItem &row);
 
 // The result of a run that the configuration file could not take (read-only, its folder
-// cannot be written, its disk is full): its status and, after a success, the end of the
-// run. The list shows them in place of the stored ones and the schedule counts from them,
-// until the file takes a result again (an empty status forgets them).
-void setUnsavedResult(const QString &path, const QString &status, const QDateTime &lastSuccess = {});
+// cannot be written, its disk is full): its status and, after a success, the run's start
+// and end. The list shows them in place of the stored ones and the schedule counts from
+// them, until the file takes a result again (an empty status forgets them).
+void setUnsavedResult(const QString &path, const QString &status,
+                      const clsScheduleInfo::SuccessfulRun &lastSuccess = {});
 
 // The configuration's own status, as the list shows it when it is not queued.
 QString ownStatus(const QString &path);

@@ -31,6 +31,8 @@ const QString Backup = QStringLiteral("Backup");
 const QString NeverRun = QStringLiteral("Never Run");
 // Beside LastSuccessful, which keeps the wall-clock time as earlier versions read it.
 const QString LastSuccessfulInstant = QStringLiteral("LastSuccessfulUTC");
+// The instant that run started (UTC).
+const QString LastStartedInstant = QStringLiteral("LastStartedUTC");
 // The instant the first interval of a schedule that never ran counts from (UTC).
 const QString IntervalFromInstant = QStringLiteral("IntervalFrom");
 // The instant a schedule whose last successful run lay ahead of the clock goes on from (UTC).
@@ -89,6 +91,7 @@ clsScheduleInfo readRecord(const IniFile &ini)
     const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
     info.setLastSuccessful(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
     info.setLastSuccessfulAt(QDateTime::fromString(ini.value(When, LastSuccessfulInstant), Qt::ISODate));
+    info.setLastStartedAt(QDateTime::fromString(ini.value(When, LastStartedInstant), Qt::ISODate));
     info.setIntervalFrom(QDateTime::fromString(ini.value(When, IntervalFromInstant), Qt::ISODate));
     info.setClockBehindSince(QDateTime::fromString(ini.value(When, ClockBehindInstant), Qt::ISODate));
     info.setOptManual(ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False"));
@@ -344,33 +347,39 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
                             [pForm](IniFile &configuration) { return SaveSchedule(configuration, pForm); });
 }
 
-bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished)
+bool RecordLastSuccessful(const QString &sZVBFile, const clsScheduleInfo::SuccessfulRun &run)
 {
     return Profile::rewrite(sZVBFile, Profile::Missing::Leave,
-                            [&finished](IniFile &configuration) { return RecordLastSuccessful(configuration, finished); });
+                            [&run](IniFile &configuration) { return RecordLastSuccessful(configuration, run); });
 }
 
-bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished)
+bool RecordLastSuccessful(IniFile &configuration, const clsScheduleInfo::SuccessfulRun &run)
 {
     // The schedule goes on from this run, whatever the clock did before it.
     configuration.removeKey(When, ClockBehindInstant);
-    return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished)) &&
-           configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
+    configuration.removeKey(When, LastStartedInstant);
+    return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(run.finished)) &&
+           configuration.setValue(When, LastSuccessfulInstant, run.finished.toUTC().toString(Qt::ISODate)) &&
+           (!run.started.isValid() ||
+            configuration.setValue(When, LastStartedInstant, run.started.toUTC().toString(Qt::ISODate)));
 }
 
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
-                                        const QDateTime &lastSuccess, const QDateTime &at)
+                                        const clsScheduleInfo::SuccessfulRun &lastSuccess, const QDateTime &at)
 {
     // The quick backup is only ever run by hand.
     if (isQuickBackupFile(sZVBFile))
         return {QStringLiteral("Manual"), {}};
     LoadSchedule(sZVBFile, false);
-    if (lastSuccess.isValid()) {
-        // Held to the second, as the file would hold it: to the clock, read later in the
+    if (lastSuccess.finished.isValid()) {
+        // Held to the second, as the file would hold them: to the clock, read later in the
         // second the run ended, that run is no later than now.
-        const QDateTime held = QDateTime::fromSecsSinceEpoch(lastSuccess.toSecsSinceEpoch());
-        record()->setLastSuccessful(RegionalFormat::storedForm(held));
-        record()->setLastSuccessfulAt(held.toUTC());
+        const auto held = [](const QDateTime &instant) {
+            return instant.isValid() ? QDateTime::fromSecsSinceEpoch(instant.toSecsSinceEpoch()) : QDateTime();
+        };
+        record()->setLastSuccessful(RegionalFormat::storedForm(held(lastSuccess.finished)));
+        record()->setLastSuccessfulAt(held(lastSuccess.finished).toUTC());
+        record()->setLastStartedAt(held(lastSuccess.started).toUTC());
     }
     reportUnreadableDates(sZVBFile, *record());
     recordFirstInterval(sZVBFile, *record());

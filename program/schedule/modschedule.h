@@ -30,21 +30,23 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm);
 // file that cannot be read whole is left as it is (false).
 bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 
-// Records a successful run that finished at the instant in the configuration file: its
-// time as the text the schedule shows (LastSuccessful), and the instant itself
-// (LastSuccessfulUTC), which settles which of two showings a time the clocks show twice
-// was. False when the file was not written; a missing file is not made.
-bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished);
+// Records a successful run in the configuration file: the time it finished as the text the
+// schedule shows (LastSuccessful), and the instants it finished and started
+// (LastSuccessfulUTC, LastStartedUTC; the start only when known), which settle which of two
+// showings a time the clocks show twice was, and which run time the run served when the
+// clock was set back while it ran. False when the file was not written; a missing file is
+// not made.
+bool RecordLastSuccessful(const QString &sZVBFile, const clsScheduleInfo::SuccessfulRun &run);
 // The same into the configuration's document; false when it does not take it.
-bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished);
+bool RecordLastSuccessful(IniFile &configuration, const clsScheduleInfo::SuccessfulRun &run);
 
 // Loads the file into a new record and returns its next run ("Manual" for the quick
 // backup's file). requiredDelay: the start-up delay of the application options;
-// lastSuccess, when valid, the end of a successful run the file could not take, which
-// stands for the one it holds; at, when valid, the moment the next run is reckoned from
-// (else now).
+// lastSuccess, when it finished, a successful run the file could not take, which stands
+// for the one it holds; at, when valid, the moment the next run is reckoned from (else now).
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
-                                        const QDateTime &lastSuccess = {}, const QDateTime &at = {});
+                                        const clsScheduleInfo::SuccessfulRun &lastSuccess = {},
+                                        const QDateTime &at = {});
 
 // The record of the last load that was not for display; nullptr before the first one.
 const clsScheduleInfo *SI();

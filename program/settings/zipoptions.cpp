@@ -1,13 +1,17 @@
 #include "program/settings/zipoptions.h"
 
+#include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipsplitsink.h"
 #include "program/settings/frmsfx.h"
 #include "program/settings/pageicons.h"
 #include "program/settings/storedlines.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
+#include "program/store/runstate.h"
 #include "program/ui/changemarking.h"
+#include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/weffects.h"
 
 #include <QCheckBox>
@@ -107,6 +111,7 @@ ZipOptions::ZipOptions(QWidget *parent)
     for (QCheckBox *box : {chkSkipIfExisting, chkSkipIfNotExisting, chkSkipIfOlderDate, chkSkipIfOlderVersion})
         connect(box, &QCheckBox::toggled, this, &ZipOptions::markChanged);
     connect(txtSplitSize, &QLineEdit::textChanged, this, &ZipOptions::markChanged);
+    connect(txtSplitSize, &QLineEdit::editingFinished, this, &ZipOptions::splitSizeEntered);
     // Only the user's choice marks the change; CompLevel selects with signals blocked.
     connect(cmbCompLevel, &QComboBox::currentIndexChanged, this, &ZipOptions::markChanged);
     connect(cmdSFX, &QPushButton::clicked, this, &ZipOptions::cmdSFX_Click);
@@ -130,6 +135,19 @@ void ZipOptions::growSwitch()
     }
     fraSkipping->setEnabled(grow);
     markChanged();
+}
+
+void ZipOptions::splitSizeEntered()
+{
+    const std::optional<qint64> piece = SplitPieceSize(SplitSize());
+    if (RunState::OverrideChanged || !piece || *piece <= 0 || *piece >= ZipSplitSink::MinimumPieceSize)
+        return;
+    const QString least = QString::number(ZipSplitSink::MinimumPieceSize / 1024);
+    MManipulateMsgBox::MessageBox(window(),
+                                  QStringLiteral("Pieces are never smaller than %1 kbytes: the zip file will be split "
+                                                 "into pieces of %1 kbytes.")
+                                      .arg(least),
+                                  MsgBoxStyle::Information);
 }
 
 void ZipOptions::splittingSwitch()

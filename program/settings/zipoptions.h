@@ -72,6 +72,9 @@ public:
 private:
     void growSwitch();
     void splittingSwitch();
+    // A split size typed below the engine's smallest piece says so: pieces of that size are
+    // written.
+    void splitSizeEntered();
 
     QComboBox *cmbCompLevel;
     QPushButton *cmdSFX;

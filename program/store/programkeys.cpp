@@ -25,6 +25,8 @@ const QList<Key> &all()
         {QStringLiteral("When"), QStringLiteral("ClockBehindSince")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessful")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC")},
+        // When that run started: the run time it served when the clock was set back as it ran.
+        {QStringLiteral("When"), QStringLiteral("LastStartedUTC")},
     };
     return keys;
 }

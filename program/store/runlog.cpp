@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace {
 
 // The main window's controls a line reaches, and its General page.
@@ -37,6 +39,8 @@ struct LogFiles
     QFile application;
     QFile run;
     bool open = false;
+    // What was said of a log that could not be opened, and why.
+    QStringList unopened;
     // Found when the files opened: a run may write a line for every file it takes.
     TraceTargets targets;
 
@@ -58,14 +62,30 @@ void writeLine(QFile &file, const QString &text, bool error)
     file.flush();
 }
 
+// Why the log file at `name` was not opened: what the program refused there, else what
+// the system answered (`error`), with whose the file is and its permissions.
+QString unopenedReason(const QString &name, const SharedFolderFile::Refusal &refused, int error)
+{
+    return refused.refused() ? SharedFolderFile::refusalText(QStringLiteral("The log file"), name, refused)
+                             : QStringLiteral("The log file ") + name + QStringLiteral(" cannot be written: ") +
+                                   SharedFolderFile::fileProblem(name, error);
+}
+
 // Opens the application log for appending, making the Log folder first (a folder it may
-// not use is said, and the log is not opened).
-bool openApplicationLog(QFile &file, SharedFolderFile::Refusal &refused)
+// not use is said, and the log is not opened). Empty when it opened, else why not.
+QString openApplicationLog(QFile &file)
 {
     std::unique_ptr<SharedFolderFile::Folder> folder;
-    if (!OwnFolders::make(AppPath::inProgramFolder(QStringLiteral("Log")), QStringLiteral("The log folder"), folder).isEmpty())
-        return false;
-    return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true, refused);
+    if (QString why = OwnFolders::make(AppPath::inProgramFolder(QStringLiteral("Log")), QStringLiteral("The log folder"),
+                                       folder);
+        !why.isEmpty())
+        return why;
+    const QString path = RunLog::applicationLogPath();
+    SharedFolderFile::Refusal refused;
+    if (SharedFolderFile::openForWriting(file, path, true, refused))
+        return {};
+    const int error = errno;
+    return unopenedReason(path, refused, error);
 }
 
 QString openFailure(const QString &name)
@@ -73,12 +93,14 @@ QString openFailure(const QString &name)
     return QStringLiteral("Failed to open LogFile (") + name + QStringLiteral(")!");
 }
 
-// A log that was not opened, and why when the program refused what it found.
-void traceOpenFailure(const QString &name, const SharedFolderFile::Refusal &refused)
+// A log that was not opened, and why: said in the log that was opened, and kept for the
+// run's result.
+void traceOpenFailure(const QString &name, const QString &why, QStringList &said)
 {
-    modCommon::Trace(openFailure(name), true, true);
-    if (refused.refused())
-        modCommon::Trace(SharedFolderFile::refusalText(QStringLiteral("The log file"), name, refused), true, true);
+    for (const QString &line : {openFailure(name), why}) {
+        modCommon::Trace(line, true, true);
+        said << line;
+    }
 }
 
 } // namespace
@@ -121,32 +143,33 @@ void open()
     LogFiles &files = logFiles();
     if (files.open)
         return;
-    SharedFolderFile::Refusal applicationRefused;
-    const bool applicationOpened = openApplicationLog(files.application, applicationRefused);
+    const QString applicationUnopened = openApplicationLog(files.application);
     files.targets = TraceTargets::find();
 
     QString runLogName;
-    bool runLogOpened = true;
-    SharedFolderFile::Refusal runLogRefused;
+    QString runLogUnopened;
     const RunLogOptions *options = files.targets.options();
     if (options && options->UseLog() == 1)
         runLogName = options->LogFileName();
-    if (!runLogName.isEmpty())
-        runLogOpened = SharedFolderFile::openForWriting(files.run, runLogName, options->AppendLog(), runLogRefused);
+    SharedFolderFile::Refusal refused;
+    if (!runLogName.isEmpty() && !SharedFolderFile::openForWriting(files.run, runLogName, options->AppendLog(), refused)) {
+        const int error = errno;
+        runLogUnopened = unopenedReason(runLogName, refused, error);
+    }
 
     modCommon::Trace(separator(), false, true);
-    if (!applicationOpened)
-        traceOpenFailure(applicationLogPath(), applicationRefused);
-    if (!runLogOpened)
-        traceOpenFailure(runLogName, runLogRefused);
+    files.unopened.clear();
+    if (!applicationUnopened.isEmpty())
+        traceOpenFailure(applicationLogPath(), applicationUnopened, files.unopened);
+    if (!runLogUnopened.isEmpty())
+        traceOpenFailure(runLogName, runLogUnopened, files.unopened);
     files.open = true;
 }
 
 bool appendToApplicationLog(const QStringList &lines)
 {
     QFile log;
-    SharedFolderFile::Refusal refused;
-    if (!openApplicationLog(log, refused))
+    if (!openApplicationLog(log).isEmpty())
         return false;
     bool written = log.write(formatLine(separator(), false)) >= 0;
     for (const QString &line : lines)
@@ -168,12 +191,18 @@ void close()
     files.run.close();
     files.application.close();
     files.open = false;
+    files.unopened.clear();
     files.targets = {};
 }
 
 bool LogFilesOpen()
 {
     return logFiles().open;
+}
+
+QStringList unopenedLogs()
+{
+    return logFiles().unopened;
 }
 
 } // namespace RunLog

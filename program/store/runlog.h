@@ -67,6 +67,10 @@ void applicationError(const QString &line);
 // Closes both files at the end of a run.
 void close();
 bool LogFilesOpen();
+// What open() said of the logs it could not open, and why (their owners and permissions):
+// the lines for the run's result, which nothing else may tell when the application log is
+// the one not opened. Empty when both opened, and once the logs are closed.
+QStringList unopenedLogs();
 
 } // namespace RunLog
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/run/runtimer.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -57,8 +59,11 @@ inline int CurDisk = 0;
 inline bool InSpanning = false;
 // The run's result text for the notices that follow the zip (the test's, the disc's).
 inline QString BackupResult;
-// When the run started, and the date it started on.
+// When the run started by the wall clock, and the date it started on: what its lines show.
 inline QDateTime TimeBak;
 inline QDate DateBak;
+// How long the run has lasted, from the same start: the time that passed, whatever the
+// wall clock did meanwhile.
+inline RunTimer RunTime;
 
 } // namespace RunState

@@ -38,7 +38,9 @@ void WholeTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
 bool WholeTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                   const QModelIndex &index)
 {
-    if (event && view && event->type() == QEvent::ToolTip) {
+    // A row's own tip names it whole with what it has to say of it (a source that is gone):
+    // it stands also where the row's text does not fit.
+    if (event && view && event->type() == QEvent::ToolTip && index.data(Qt::ToolTipRole).toString().isEmpty()) {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QStyle *style = view->style();

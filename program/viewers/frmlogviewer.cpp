@@ -18,6 +18,7 @@
 #include "program/ui/weffects.h"
 #include "program/viewers/drawingbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -186,10 +187,9 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     connect(chkShowStats, &QCheckBox::toggled, this, &frmLogViewer::chkShowStats_Click);
     connect(tmrShutdown, &QTimer::timeout, this, &frmLogViewer::tmrShutdown_Timer);
 
-    // A click anywhere in the window ends the count-down.
-    for (QObject *clickable : std::initializer_list<QObject *>{lvLog->viewport(), DrawArea, picStats, Picture1, this,
-                                                                StatusBar1})
-        clickable->installEventFilter(this);
+    // Any key, click or turn of the wheel on any control of the window ends the count-down:
+    // the filter sees the events of the whole program, and keeps those of this window.
+    qApp->installEventFilter(this);
 
     Form_Load();
 }
@@ -240,8 +240,18 @@ bool frmLogViewer::event(QEvent *event)
 
 bool frmLogViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress)
-        CancelAutoShutdown();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        if (m_lAutoShutdown != 0 && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+            CancelAutoShutdown();
+        break;
+    default:
+        break;
+    }
     return LogViewerWindow::eventFilter(watched, event);
 }
 
@@ -448,8 +458,10 @@ void frmLogViewer::cmdPrintLog_Click()
     };
 
     painter.setPen(Qt::black);
+    // Centred; one wider than the page starts at its left edge, as every line does that
+    // passes the right one: the log's name is read from its start.
     const QString caption = windowTitle();
-    write(pageWidth / 2 - metrics.horizontalAdvance(caption) / 2, caption);
+    write(qMax(0.0, pageWidth / 2 - metrics.horizontalAdvance(caption) / 2), caption);
     y += 360 * perTwip;
     for (int ct = 0; ct < lvLog->rowCount(); ++ct) {
         const QTreeWidgetItem *row = lvLog->topLevelItem(ct);

@@ -6,6 +6,7 @@
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
 #include "platform/ole/variantconvert.h"
+#include "platform/profile/modetext.h"
 #include "program/viewers/modzipmanager.h"
 
 #include <QSet>
@@ -15,7 +16,6 @@
 #include <numeric>
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -56,43 +56,6 @@ QString crcText(quint32 crc)
     for (qsizetype figure = 0; figure < figures; ++figure)
         text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (4 * (figures - 1 - figure))) & 0xf]);
     return text;
-}
-
-// The type and permission bits as `ls -l` writes them: the type ("-" for a file, and
-// for an entry that keeps only permissions), then read, write and run for the owner, the
-// group and others, with set-user-ID, set-group-ID and the sticky bit in the run places
-// ("s", "s" and "t" where the run bit is set too, else "S", "S" and "T").
-QString unixModeText(quint16 mode)
-{
-    char text[10];
-    switch (mode & S_IFMT) {
-    case 0:
-    case S_IFREG: text[0] = '-'; break;
-    case S_IFDIR: text[0] = 'd'; break;
-    case S_IFLNK: text[0] = 'l'; break;
-    case S_IFIFO: text[0] = 'p'; break;
-    case S_IFCHR: text[0] = 'c'; break;
-    case S_IFBLK: text[0] = 'b'; break;
-    case S_IFSOCK: text[0] = 's'; break;
-    default: text[0] = '?'; break;
-    }
-    static constexpr struct
-    {
-        int shift;
-        mode_t special;
-        char set, unset;
-    } classes[] = {{6, S_ISUID, 's', 'S'}, {3, S_ISGID, 's', 'S'}, {0, S_ISVTX, 't', 'T'}};
-    char *out = text + 1;
-    for (const auto &c : classes) {
-        const unsigned bits = (mode >> c.shift) & 7u;
-        *out++ = bits & 4 ? 'r' : '-';
-        *out++ = bits & 2 ? 'w' : '-';
-        if (mode & c.special)
-            *out++ = bits & 1 ? c.set : c.unset;
-        else
-            *out++ = bits & 1 ? 'x' : '-';
-    }
-    return QString::fromLatin1(text, sizeof text);
 }
 
 // Asks the system for large pages (transparent huge pages of 2 MiB, on x86-64 and ARM64
@@ -257,7 +220,7 @@ QString ListedEntries::text(quint32 number, int column) const
     case PackedColumn: return count(entry.packed);
     case AttributesColumn:
         // The entry's type and mode where it keeps them.
-        return entry.unixMode ? modZipManager::Attributes(entry.attributes) + u' ' + unixModeText(entry.unixMode)
+        return entry.unixMode ? modZipManager::Attributes(entry.attributes) + u' ' + ModeText::of(entry.unixMode)
                               : modZipManager::Attributes(entry.attributes);
     case CrcColumn: return entry.size == ZipListedBatch::UnknownSize ? QString() : crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);

@@ -26,7 +26,10 @@ inline ShownLabel shownBy(const QLabel &label)
         return {label.text(), false, label.size()};
     QTextDocument document;
     document.setHtml(label.text());
-    ShownLabel shown{document.toPlainText(), false, label.size()};
+    // A break a tip allows inside a word too long for its line (a zero-width space, where
+    // a long path meets a narrow screen) is nothing the user reads: a name's own is shown
+    // as an escape.
+    ShownLabel shown{document.toPlainText().remove(QChar(0x200B)), false, label.size()};
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
             shown.link = shown.link || fragment.fragment().charFormat().isAnchor();

@@ -472,7 +472,7 @@ const QStringList TrustDoor = {QStringLiteral("platform/profile/regularfile.cpp"
 
 // The places that look without judging trust: how many lines of the file do, and why.
 const FileDoorException TrustRuleExceptions[] = {
-    {"program/viewers/listedentries.cpp", "trust", 1, "shows an archive entry's mode as ls -l writes it"},
+    {"platform/profile/modetext.cpp", "trust", 1, "shows a mode as ls -l writes it (an archive entry's, a log file's the user may not write)"},
     {"platform/system/instancechannel.cpp", "trust", 1, "a message on the instance channel is taken only from a peer of the same user (its socket credentials), no file"},
     {"platform/system/fileattributes.cpp", "trust", 2, "the read-only mark of a source: its write bits taken away, and lent back for a moment to the user's own file to clear its archive mark"},
     {"platform/zip/zipunzipoperation.cpp", "trust", 1, "the mode a restored file is given: the umask's group and others write bits taken away"},

@@ -5,6 +5,7 @@
 // An archive that bears the seal its zip gave it is refreshed without being read back;
 // any other has every entry carried over checked.
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipprogress.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsettings.h"
 #include "platform/zip/zipsplitsink.h"
@@ -230,6 +231,67 @@ TEST_F(ZipRefreshTest, UnchangedFilesAreCarriedOverAndChangedOnesCompressedAgain
             SCOPED_TRACE(change.name);
             EXPECT_EQ(entry(QString::fromUtf8(change.name)), asText(change.carried ? change.before : change.after));
         }
+    }
+}
+
+// What a zip reports it put out is its archive as it lies on the disk: the bytes of every
+// file of it (each piece of a split set), headers and directory included, and the ratio
+// from them. Many small files make the headers count: their compressed data alone is far
+// less. A refresh that writes the archive anew reports it anew; one that leaves it as it
+// was reports it as it lies.
+TEST_F(ZipRefreshTest, TheZipReportsTheBytesOfItsArchiveOnTheDisk)
+{
+    for (const qint64 pieceSize : {qint64(0), qint64(70000)}) {
+        SCOPED_TRACE(pieceSize);
+        QDir(m_dir.filePath(QStringLiteral("out"))).removeRecursively();
+        QDir(m_dir.filePath(QStringLiteral("src"))).removeRecursively();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        for (int file = 0; file < 400; ++file)
+            put(QStringLiteral("small/file-%1.txt").arg(file), sampleText(12, file));
+        // The bytes of the archive's files, and the bytes processed, put out and the ratio
+        // the zip reported.
+        const auto onDisk = [this] {
+            qint64 bytes = 0;
+            for (const QFileInfo &file : QDir(m_dir.filePath(QStringLiteral("out"))).entryInfoList(QDir::Files))
+                bytes += file.size();
+            return bytes;
+        };
+        struct Reported
+        {
+            qint64 processed = -1;
+            qint64 output = -1;
+            int ratio = -1;
+        };
+        const auto zipReporting = [this, pieceSize](Reported &reported) {
+            ZipEngine engine;
+            engine.setSplitPieceSize(pieceSize);
+            QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                             [&](qint32, qint32, qint32, quint32, quint32, quint32 processedLow, quint32 processedHigh,
+                                 quint32, quint32, quint32 outputLow, quint32 outputHigh, short ratio, int) {
+                                 reported.processed = qint64(quint64(processedHigh) << 32 | processedLow);
+                                 reported.output = qint64(quint64(outputHigh) << 32 | outputLow);
+                                 reported.ratio = ratio;
+                             });
+            return zip(engine).result;
+        };
+        const struct
+        {
+            const char *name;
+            std::function<void()> before;
+        } runs[] = {
+            {"written", [] {}},
+            {"left as it was", [] {}},
+            {"refreshed", [this] { put(QStringLiteral("small/file-7.txt"), sampleText(40, 7), RefreshBaseTime.addSecs(60)); }},
+        };
+        for (const auto &run : runs) {
+            SCOPED_TRACE(run.name);
+            run.before();
+            Reported reported;
+            ASSERT_EQ(zipReporting(reported), ZipResult::Success);
+            EXPECT_EQ(reported.output, onDisk());
+            EXPECT_EQ(reported.ratio, ZipCounts::ratio(quint64(reported.processed), quint64(reported.output)));
+        }
+        EXPECT_EQ(QFileInfo::exists(m_dir.filePath(QStringLiteral("out/set.z01"))), pieceSize > 0);
     }
 }
 

@@ -188,13 +188,19 @@ TEST_F(RunningStateTest, ARunLogThatCannotOpenGivesARedLineAndTheRunGoesOn)
     general->setLogFileName(runLog);
     modMainDisplayFunctions::SetInBackup();
 
-    ASSERT_EQ(window->txTrace->topLevelItemCount(), 2);
+    // The failure, and why: the folder of the log that is missing, with what to do.
+    const QString why = "The log file " + runLog + " cannot be written: " + TestEnvironment::programFolder() +
+                        "/missing does not exist (only the last folder of the path is made): create it, or check that "
+                        "its disk is mounted.";
+    ASSERT_EQ(window->txTrace->topLevelItemCount(), 3);
     EXPECT_EQ(window->txTrace->topLevelItem(0)->text(0), QString(52, '_'));
     QTreeWidgetItem *error = window->txTrace->topLevelItem(1);
     EXPECT_EQ(error->text(0), "Failed to open LogFile (" + runLog + ")!");
     EXPECT_EQ(error->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(window->txTrace->topLevelItem(2)->text(0), why);
     EXPECT_EQ(fileBytes(RunLog::applicationLogPath()),
-              SeparatorLine + "Failed to open LogFile (" + runLog.toUtf8() + ")!|True\r\n");
+              SeparatorLine + "Failed to open LogFile (" + runLog.toUtf8() + ")!|True\r\n" + why.toUtf8() + "|True\r\n");
+    EXPECT_EQ(RunLog::unopenedLogs(), QStringList({"Failed to open LogFile (" + runLog + ")!", why}));
     // The run goes on in its running state.
     EXPECT_TRUE(RunState::bBakNow);
     EXPECT_TRUE(RunLog::LogFilesOpen());

@@ -329,7 +329,8 @@ TEST_F(ShowLogTest, PrintsTheCaptionAndEveryRowOverTwoPagesAndNothingWhenCancell
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    const QString log = TestEnvironment::root() + QStringLiteral("/long.ZVL");
+    // Its name wider than the page: the caption is printed from its start.
+    const QString log = TestEnvironment::root() + QStringLiteral("/long-") + QString(200, u'n') + QStringLiteral(".ZVL");
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     for (int k = 1; k <= 90; ++k)
@@ -346,7 +347,7 @@ TEST_F(ShowLogTest, PrintsTheCaptionAndEveryRowOverTwoPagesAndNothingWhenCancell
     ASSERT_FALSE(text.isEmpty());
     const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2) << text.toStdString();
-    EXPECT_TRUE(pages.first().trimmed().startsWith(QStringLiteral("Logviewer - ") + log));
+    EXPECT_TRUE(pages.first().trimmed().startsWith(QStringLiteral("Logviewer - ") + log.left(20))) << pages.first().toStdString();
     qsizetype at = text.indexOf(QStringLiteral("Logviewer - "));
     for (int k = 1; k <= 90; ++k) {
         const qsizetype next = text.indexOf(QStringLiteral("Row %1 of the run").arg(k, 3, 10, QChar(u'0')), at);

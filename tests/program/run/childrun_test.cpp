@@ -490,13 +490,13 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_EQ(child.stored("Full", "Backup", "Status"), "Error");
     EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
+    // Said once, with why.
+    EXPECT_EQ(ChildOutput::linesWith(log, "The archive could not be written: "), 1) << log.join('\n').toStdString();
     // The archive is named as the user knows it, never by its temporary name; a full disk
     // says that the new archive is written beside the old one.
     EXPECT_FALSE(logHas(log, dest + "/.Full.")) << log.join('\n').toStdString();
     if (small.mounted) {
-        EXPECT_TRUE(logHas(log, "The new archive is written beside the old one (" + dest + "/Full.zip, "))
-            << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "beside the old archive (" + dest + "/Full.zip, ")) << log.join('\n').toStdString();
     }
 }
 

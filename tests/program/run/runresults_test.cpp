@@ -138,26 +138,27 @@ TEST(RunResults, WholeKilobytes)
     }
 }
 
+// The seconds a run lasted, in words: no more than a day's worth, nor a day taken off.
 TEST(RunResults, DurationText)
 {
     struct Row
     {
-        QTime start, end;
+        qint64 seconds;
         const char *text;
     };
     const Row rows[] = {
-        {{23, 50, 30}, {0, 10, 10}, "Backup Duration: 19 Minutes 40 Seconds "},
-        {{10, 59, 30}, {11, 0, 10}, "Backup Duration: 40 Seconds "},
-        {{10, 0, 0}, {11, 0, 0}, "Backup Duration: 1 Hour "},
-        {{10, 0, 0}, {11, 0, 5}, "Backup Duration: 1 Hour 5 Seconds "},
-        {{10, 0, 0}, {10, 2, 0}, "Backup Duration: 2 Minutes "},
-        {{10, 0, 0}, {10, 0, 0}, "Backup Duration: 0 Seconds "},
-        {{10, 0, 0, 100}, {10, 0, 0, 900}, "Backup Duration: 0 Seconds "},
-        {{10, 0, 0, 900}, {10, 0, 1, 100}, "Backup Duration: 1 Second "},
-        {{1, 0, 0}, {0, 59, 59}, "Backup Duration: 23 Hours 59 Minutes 59 Seconds "},
+        {1180, "Backup Duration: 19 Minutes 40 Seconds "}, // 23:50:30 to 00:10:10
+        {40, "Backup Duration: 40 Seconds "},
+        {3600, "Backup Duration: 1 Hour "},
+        {3605, "Backup Duration: 1 Hour 5 Seconds "},
+        {120, "Backup Duration: 2 Minutes "},
+        {0, "Backup Duration: 0 Seconds "},
+        {1, "Backup Duration: 1 Second "},
+        {86399, "Backup Duration: 23 Hours 59 Minutes 59 Seconds "},
+        {25 * 3600 + 61, "Backup Duration: 25 Hours 1 Minute 1 Second "},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(RunResults::DurationText(row.start, row.end), row.text) << row.text;
+        EXPECT_EQ(RunResults::DurationText(row.seconds), row.text) << row.text;
 }
 
 TEST_F(RunResultsTest, ResultLines)

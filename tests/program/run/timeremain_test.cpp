@@ -37,7 +37,7 @@ TEST(TimeRemain, TextsOnAFixedClock)
         {2, "80", 2001, "Elapsed Time: 00:00:02  Time Remaining: finishing..."}, // 0.5 to even
         {6, "80", 2001, "Elapsed Time: 00:00:06  Time Remaining: 00:00:02"}, // 1.5 to even
         {100 * 3600 + 3 * 60 + 9, "50", 2001, "Elapsed Time: 100:03:09  Time Remaining: 100:03:09"},
-        {30, "100", 2001, "Elapsed Time: 00:00:30  Time Remaining: finishing..."},
+        {30, "100", 2001, "Elapsed Time: 00:00:30  Time Remaining: 00:00:00"}, // the end: nothing left
     };
     for (const TimeRemainRow &row : rows) {
         SCOPED_TRACE(row.text);
@@ -77,6 +77,7 @@ TEST(TimeRemain, EstimatingUntilTheEstimateMeansSomethingAndElapsedFromTheRunsSt
             {7, "32", 1001, "Elapsed Time: 00:00:07  Time Remaining: 00:00:04"}, // 2 s of work at 32 %
             {9, "50", 2001, "Elapsed Time: 00:00:09  Time Remaining: 00:00:04"},
             {13, "99", 2001, "Elapsed Time: 00:00:13  Time Remaining: finishing..."},
+            {13, "100", 0, "Elapsed Time: 00:00:13  Time Remaining: 00:00:00"}, // at once, unrefreshed
         };
         for (const TimeRemainRow &row : rows) {
             SCOPED_TRACE(row.text);
@@ -87,6 +88,31 @@ TEST(TimeRemain, EstimatingUntilTheEstimateMeansSomethingAndElapsedFromTheRunsSt
         TimeRemain::EndRun();
     }
     TestTimeRemain::setTickSource({});
+    TestClock::setSource({});
+}
+
+// The wall clock set back an hour, and later put on a day, while an operation runs: the
+// elapsed time and the estimate count the time that passed, never a day less an hour.
+TEST(TimeRemain, TheWallClockMovedDuringTheRunChangesNoTime)
+{
+    const QDateTime wall(QDate(2030, 10, 27), QTime(2, 30, 0), Qt::UTC);
+    qint64 steady = 7'000'000;
+    qint64 ticks = 1'000'000;
+    TestClock::setFixed(wall);
+    TestClock::setSteadySource([&steady] { return steady; });
+    TestTimeRemain::setTickSource([&ticks] { return ticks; });
+    TimeRemain::BeginRun();
+    steady += 5000;
+    ticks += 5000;
+    TestClock::setFixed(wall.addSecs(5 - 3600));
+    TimeRemain::BeginProgress();
+    steady += 10000;
+    ticks += 10000;
+    TestClock::setFixed(wall.addSecs(15 - 3600 + 86400));
+    EXPECT_EQ(TimeRemain::TimeRemaining("50").toStdString(), "Elapsed Time: 00:00:15  Time Remaining: 00:00:10");
+    TimeRemain::EndRun();
+    TestTimeRemain::setTickSource({});
+    TestClock::setSteadySource({});
     TestClock::setSource({});
 }
 

@@ -200,6 +200,39 @@ TEST_F(NextRun, TheClockSetBackBelowTheLastRun)
     EXPECT_FALSE(every(20, Minutes).LastRunAhead());
 }
 
+// The clock set back while a run went on (by hand, a time sync): the run finished before
+// the run time it started at. A run at a time of day serves the run time it started at, or
+// in the day after it: that run time is not run again, nor caught up. A start not on record
+// beside the end it belongs to (the text written since by a program that keeps no instant),
+// and run times other than the one it started in, count as before.
+TEST_F(NextRun, TheClockSetBackWhileTheRunWentOn)
+{
+    // 9 March 2026 is a Monday; the run starts at 22:00:05 and ends 40 minutes later, on a
+    // clock set back an hour meanwhile.
+    const auto ran = [](clsScheduleInfo schedule, const char *started, const char *finished, const char *text = nullptr) {
+        schedule.setLastSuccessful(text ? QString::fromLatin1(text) : DateText::runTime(at(finished)));
+        schedule.setLastSuccessfulAt(at(finished).toUTC());
+        schedule.setLastStartedAt(at(started).toUTC());
+        return schedule;
+    };
+    const char *started = "2026-03-09 22:00:05";
+    const char *finished = "2026-03-09 21:40:05";
+    check({
+        {"daily, as the run ends", "2026-03-09 21:40:06", ran(daily("01/01/2000 22:00:00"), started, finished),
+         "10-Mar-2026 22:00:00"},
+        {"daily, required, as the run ends", "2026-03-09 21:40:06",
+         ran(daily("01/01/2000 22:00:00", true), started, finished), "10-Mar-2026 22:00:00"},
+        {"daily, required, once the clock has passed the run time again", "2026-03-09 22:00:30",
+         ran(daily("01/01/2000 22:00:00", true), started, finished), "10-Mar-2026 22:00:00"},
+        {"on Mondays, required", "2026-03-09 22:00:30", ran(weekdays(2, true), started, finished),
+         "16-Mar-2026 22:00:00"},
+        {"a text written since", "2026-03-09 21:40:06",
+         ran(daily("01/01/2000 22:00:00"), started, finished, "9-Mar-2026 21:45:00"), "9-Mar-2026 22:00:00"},
+        {"started a day after the run time ahead", "2026-03-09 21:40:06",
+         ran(daily("01/01/2000 22:00:00"), "2026-03-10 22:00:05", finished), "9-Mar-2026 22:00:00"},
+    });
+}
+
 TEST_F(NextRun, NotBeforeDate)
 {
     check({

@@ -645,7 +645,7 @@ TEST_F(Schedules, IntervalsCountRealTimeAcrossTheHourShownTwice)
         QDateTime run = QDateTime::fromString(QString::fromLatin1(c.first), Qt::ISODate);
         for (int n = 0; n < c.runs; ++n) {
             TestClock::setFixed(run.toLocalTime());
-            ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, run.toLocalTime()));
+            ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, {{}, run.toLocalTime()}));
             const QDateTime due = run.addSecs(interval);
             for (QDateTime now = run.addSecs(5); now < due; now = now.addSecs(300)) {
                 TestClock::setFixed(now.toLocalTime());
@@ -670,7 +670,7 @@ TEST_F(Schedules, TheRecordedInstantBesideTheTextEarlierVersionsRead)
     // 02:15 in its first showing, summer time.
     const QDateTime firstShowing = QDateTime::fromString("2027-10-31T00:15:00Z", Qt::ISODate);
     const QString path = write("Interval.ZVB", "[When]\nOptManual=False\nOptAlways=False\nEvery=1\nEveryUnit=3\n");
-    ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, firstShowing.toLocalTime()));
+    ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, {{}, firstShowing.toLocalTime()}));
     const IniFile stored = IniFile::load(path);
     EXPECT_EQ(stored.value("When", "LastSuccessful"), "31-Oct-2027 02:15:00");
     EXPECT_EQ(RegionalFormat::toDateTime(stored.value("When", "LastSuccessful")), firstShowing);
@@ -708,7 +708,7 @@ TEST_F(Schedules, ASuccessTheFileCouldNotTakeIsNoRunAheadOfTheClock)
     const QString path = write("Unsaved.ZVB", "[When]\nLastSuccessful=9-Mar-2026 10:00:00\nOptManual=False\n"
                                               "OptAlways=False\nEvery=20\nEveryUnit=4\n");
     QFile::remove(RunLog::applicationLogPath());
-    EXPECT_EQ(modSchedule::CalcNextBackup(path, "0", ended).at, at("2026-03-10 10:20:00"));
+    EXPECT_EQ(modSchedule::CalcNextBackup(path, "0", {{}, ended}).at, at("2026-03-10 10:20:00"));
     QFile log(RunLog::applicationLogPath());
     const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     EXPECT_FALSE(logged.contains("is behind")) << logged.toStdString();

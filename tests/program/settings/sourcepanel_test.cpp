@@ -42,6 +42,15 @@ void writeFile(const QString &path, const QByteArray &content = "x")
     file.write(content);
 }
 
+// A tip's text as the user reads it: its markup taken as markup, and the breaks it allows
+// inside a word too long for its line (zero-width spaces) left out.
+QString readTip(const QString &tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText().remove(QChar(0x200B));
+}
+
 // The message boxes shown, answered with the given button.
 class Answering
 {
@@ -379,9 +388,7 @@ TEST_F(PanelTest, ClickingTheListFollowsItsSelection)
     const QRect first = list->visualItemRect(list->topLevelItem(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(exclude->isEnabled());
-    QTextDocument tip;
-    tip.setHtml(list->toolTip());
-    EXPECT_EQ(tip.toPlainText(), path("docs/a.txt"));
+    EXPECT_EQ(readTip(list->toolTip()), path("docs/a.txt"));
     EXPECT_EQ(tree->nodePath(tree->TreeView()->currentIndex()), path("docs/a.txt"));
 }
 
@@ -392,17 +399,18 @@ TEST_F(PanelTest, TheListsToolTipShowsASourcesNameAsPlainText)
     const QString name = path("<b>bold</b> &amp; <a href=\"x\">link</a>");
     setSources({name});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-    QTextDocument shown;
-    shown.setHtml(list->toolTip());
-    EXPECT_EQ(shown.toPlainText(), name);
+    EXPECT_EQ(readTip(list->toolTip()), name);
 }
 
-// A source that is gone names itself in its row's tip: as it is, whatever its name.
+// A source that is gone names itself in its row's tip: as it is, whatever its name, and
+// says that it is gone also when its name is too long for the list (and the screen).
 TEST_F(PanelTest, AMissingSourcesTipShowsItsNameAsPlainText)
 {
-    for (const char *name : {"<b>X<img src=x>", "a.txt<!--", "<a href=\"http:evil.example\">link"}) {
-        SCOPED_TRACE(name);
-        const QString gone = path(QString::fromUtf8(name));
+    const QString longName = QString(200, u'n') + QStringLiteral("/<i>") + QString(200, u'm');
+    for (const QString &name : {QStringLiteral("<b>X<img src=x>"), QStringLiteral("a.txt<!--"),
+                                QStringLiteral("<a href=\"http:evil.example\">link"), longName}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString gone = path(name);
         setSources({gone});
         list->show();
         const ShownLabel tip = shownToolTip(*list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -160,6 +161,41 @@ TEST(ZipOptions, SplitSizesValidateAndConvert)
     page->setSplitting(0);
     page->setSplitSize("");
     EXPECT_FALSE(page->Validate(false, false));
+}
+
+// A split size typed below the smallest piece the zip writes is said where it is typed, as
+// it is entered (Return, or the focus leaving the box): the pieces are written at that
+// size. A size the page refuses, or one at the least or above, says nothing here.
+TEST(ZipOptions, ASplitSizeBelowTheSmallestPieceIsSaidAsItIsEntered)
+{
+    const QString said = "Pieces are never smaller than 64 kbytes: the zip file will be split into pieces of 64 kbytes.";
+    const struct
+    {
+        const char *typed;
+        bool says;
+    } cases[] = {{"10", true}, {"63.9", true}, {"0.5", true}, {"64", false}, {"100", false},
+                 {"0", false}, {"abc", false}, {"", false}};
+    PageHost frame("frmMain");
+    auto *page = new ZipOptions(&frame);
+    page->setSplitting(1);
+    frame.show();
+    auto *box = child<QLineEdit>(page, "txtSplitSize");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Recorder recorder;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(recorder.messages, c.says ? QStringList{said} : QStringList());
+    }
+    // Read from a configuration, a small size is the user's own, said when he typed it.
+    Recorder recorder;
+    ConfigFile file("[ZipOptions]\nSplitting=1\nSplitSize=10\n");
+    page->LoadSettings(file.path());
+    EXPECT_EQ(page->SplitSize(), "10");
+    EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
 TEST(ZipOptions, SavedSectionReadByConfigParserAndReloaded)

@@ -115,7 +115,8 @@ TEST(ShippedProgram, HoldsNoTestSeam)
 // The desktop's notification area, its opener of files, the session's keyring and the
 // modal run of a dialog are reached only through the program's doors, the files the test
 // binaries link stand-ins of in their place: code that reached them itself would act for
-// real in every test (a modal dialog would wait for a user).
+// real in every test (a modal dialog would wait for a user). So is the steady clock, which
+// every span of a run is measured on, whatever the wall clock does.
 TEST(ShippedProgram, ReachesTheDesktopOnlyThroughItsDoors)
 {
     const QMap<QString, QString> doors{
@@ -123,6 +124,11 @@ TEST(ShippedProgram, ReachesTheDesktopOnlyThroughItsDoors)
         {"isSystemTrayAvailable", "platform/desktop/trayavailability.cpp"},
         {"SystemKeyring\\s+\\w+\\s*[({]|SystemKeyring>\\(|new SystemKeyring", "program/store/configurationkeyring.cpp"},
         {"(?<!int )\\bexecModal\\s*\\(", "platform/dialogs/dialogexec.cpp"},
+        // A span of time is read on the steady clock, through the run's timer. No span is
+        // taken between two readings of the wall clock, which a clock set back or the end of
+        // summer time moves, but the wait of a start for the running instance, no run's.
+        {"Clock::steadyMilliseconds\\s*\\(", "program/run/runtimer.cpp"},
+        {"\\bm?secsTo\\s*\\(", "program/store/singleinstance.cpp"},
     };
     const QMap<QString, QString> sources = shippedSources();
     for (auto source = sources.cbegin(); source != sources.cend(); ++source) {

@@ -137,8 +137,15 @@ TEST_F(RunLogTest, RunLogThatCannotBeOpenedIsReportedOnce)
     modCommon::Trace("goes on", false, true);
     RunLog::close();
     const QByteArray failure = "Failed to open LogFile (" + host.general->logFileName.toUtf8() + ")!|True\r\n";
-    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + failure + "goes on|False\r\n");
-    EXPECT_EQ(host.txTrace->topLevelItemCount(), 3);
+    // Why, beside it: the folder that is missing.
+    const QByteArray why = "The log file " + host.general->logFileName.toUtf8() + " cannot be written: " +
+                           folder.filePath("missing").toUtf8() +
+                           " does not exist (only the last folder of the path is made): create it, or check that its "
+                           "disk is mounted.|True\r\n";
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + failure + why + "goes on|False\r\n");
+    EXPECT_EQ(host.txTrace->topLevelItemCount(), 4);
+    // The run's result has said it: the next run starts without it.
+    EXPECT_TRUE(RunLog::unopenedLogs().isEmpty());
 }
 
 TEST_F(RunLogTest, NoRunLogWhenLoggingIsOffOrUnnamed)

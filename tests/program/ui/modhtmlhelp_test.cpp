@@ -6,6 +6,7 @@
 #include "tests/testmain/testshellopen.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
@@ -133,6 +134,53 @@ TEST(HelpPages, ContentsLinksEveryTopic)
     const QString contents = QUrl::fromPercentEncoding(file.readAll());
     for (const QString &topic : modHTMLHelp::Topics())
         EXPECT_TRUE(contents.contains("href=\"" + topic + "\"")) << qPrintable(topic);
+}
+
+// Each subject is told on the help page of the page that holds its setting, and on no other
+// page's: the password on General Options, name masks on File Options, splitting on Zip
+// Options, spanning on Spanning Options, dates and sizes on Filter Options. The Index leads
+// to that page, and Search describes it in the page's own words.
+TEST(HelpPages, EachSubjectIsToldWhereItsSettingIs)
+{
+    const QStringList optionPages{"General Options.html", "File Options.html", "Zip Options.html",
+                                  "Spanning Options.html", "Filter Options.html", "CD Writing Options.html"};
+    const auto read = [](const QString &page) {
+        QFile file(sourceHelp(page));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(page);
+        return QUrl::fromPercentEncoding(file.readAll());
+    };
+    // A page's description: the paragraph below its heading.
+    const QRegularExpression paragraph(QStringLiteral("</h1>\\s*<p>([^<]*)</p>"));
+    QMap<QString, QString> described;
+    for (const QString &page : optionPages)
+        described.insert(page, paragraph.match(read(page)).captured(1));
+    const QString index = read("Index.html");
+    const QString search = read("Search.html");
+    const struct
+    {
+        const char *subject;
+        const char *page;
+    } subjects[] = {{"password", "General Options.html"},     {"name masks", "File Options.html"},
+                    {"split", "Zip Options.html"},            {"extracts itself", "Zip Options.html"},
+                    {"span", "Spanning Options.html"},         {"sizes", "Filter Options.html"},
+                    {"dates", "Filter Options.html"}};
+    for (const auto &[subject, page] : subjects) {
+        SCOPED_TRACE(subject);
+        for (const QString &other : optionPages)
+            EXPECT_EQ(described.value(other).contains(QLatin1String(subject), Qt::CaseInsensitive), other == page)
+                << qPrintable(other) << ": " << qPrintable(described.value(other));
+        EXPECT_TRUE(search.contains(QStringLiteral("<a href=\"%1\">%2</a> - %3</li>")
+                                        .arg(page, QString(page).chopped(5), described.value(page))));
+    }
+    const struct
+    {
+        const char *entry;
+        const char *page;
+    } entries[] = {{"Password", "General Options.html"},        {"Name masks", "File Options.html"},
+                   {"Splitting into pieces", "Zip Options.html"}, {"Spanning over disks", "Spanning Options.html"},
+                   {"Filters by dates, sizes and attributes", "Filter Options.html"}};
+    for (const auto &[entry, page] : entries)
+        EXPECT_TRUE(index.contains(QStringLiteral("<a href=\"%1\">%2</a>").arg(page, entry))) << entry;
 }
 
 } // namespace

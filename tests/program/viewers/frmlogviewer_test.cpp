@@ -32,7 +32,10 @@
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -313,6 +316,58 @@ TEST_F(LogViewerTest, CountDownFromFiveThenUnloadsAndAnyClickStopsIt)
         EXPECT_EQ(viewer->cmdClose->text(), QStringLiteral("&Close")) << name;
         QCoreApplication::sendEvent(viewer, &activate);
         EXPECT_FALSE(viewer->tmrShutdown->isActive()) << name << ": a later activation starts nothing";
+        LogViewerWindow::release();
+    }
+}
+
+// A keyboard user works in the window as much as one who clicks: any key on any control
+// (the list's arrows and pages, Tab to the buttons, a letter, a button's shortcut) or a turn
+// of the wheel ends the count-down for good. Keys and clicks in another window do not.
+TEST_F(LogViewerTest, AnyKeyOrWheelInTheWindowStopsTheCountDown)
+{
+    struct Work
+    {
+        const char *name;
+        std::function<void(frmLogViewer &)> act;
+    };
+    const auto key = [](Qt::Key pressed, Qt::KeyboardModifiers modifiers = {}) {
+        return [pressed, modifiers](frmLogViewer &viewer) {
+            QWidget *focus = viewer.focusWidget() ? viewer.focusWidget() : &viewer;
+            QTest::keyClick(focus, pressed, modifiers);
+        };
+    };
+    const Work works[] = {
+        {"Down", key(Qt::Key_Down)},
+        {"PageDown", key(Qt::Key_PageDown)},
+        {"Tab", key(Qt::Key_Tab)},
+        {"a letter", key(Qt::Key_L)},
+        {"Alt+E", key(Qt::Key_E, Qt::AltModifier)},
+        {"a key on a button", [](frmLogViewer &viewer) { QTest::keyClick(viewer.cmdPrintLog, Qt::Key_Right); }},
+        {"the wheel over the list",
+         [](frmLogViewer &viewer) {
+             QWidget *list = viewer.lvLog->viewport();
+             QWheelEvent wheel(QPointF(4, 4), list->mapToGlobal(QPointF(4, 4)), {}, QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(list, &wheel);
+         }},
+    };
+    QWidget elsewhere;
+    elsewhere.show();
+    QEvent activate(QEvent::WindowActivate);
+    for (const Work &work : works) {
+        SCOPED_TRACE(work.name);
+        frmLogViewer *viewer = withRows("NNNNNNNNNNE");
+        viewer->setAutoShutdown(5);
+        viewer->show();
+        viewer->lvLog->setFocus();
+        QCoreApplication::sendEvent(viewer, &activate);
+        tick(viewer->tmrShutdown);
+        QTest::keyClick(&elsewhere, Qt::Key_Down);
+        EXPECT_TRUE(viewer->tmrShutdown->isActive()) << "a key in another window";
+        work.act(*viewer);
+        EXPECT_FALSE(viewer->tmrShutdown->isActive());
+        EXPECT_EQ(viewer->AutoShutdown(), 0);
+        EXPECT_EQ(viewer->cmdClose->text(), QStringLiteral("&Close"));
         LogViewerWindow::release();
     }
 }
